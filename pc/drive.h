@@ -1,0 +1,50 @@
+// Drive A: a list of disks (host directories), one of them or none in the drive.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pc {
+
+struct Disk {
+    std::filesystem::path directory;
+    std::optional<std::int64_t> capacity;  // DIR@BYTES: a floppy of this many bytes
+    std::string spec;                      // as given in PC_DRIVE_A, for titles and messages
+};
+
+struct OpenFile;  // defined in drive.cpp
+
+struct Drive {
+    std::vector<Disk> disks;
+    int current = 0;  // index into disks, -1 when the drive is empty
+    std::vector<std::shared_ptr<OpenFile>> handles;  // index = DOS handle - kFirstHandle
+    int lastError = 0;
+};
+
+inline constexpr int kFirstHandle = 5;
+
+// DOS error codes.
+namespace dosError {
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kPathNotFound = 3;
+inline constexpr int kTooManyOpenFiles = 4;
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kInvalidHandle = 6;
+inline constexpr int kNoMoreFiles = 18;
+inline constexpr int kDriveNotReady = 21;
+inline constexpr int kIoFault = 70;
+inline constexpr int kDiskFull = 72;
+}  // namespace dosError
+
+// Drive actions (script <SWAP>, <DISK:N>, <EJECT>; the window's Ctrl+F4).
+void insertNextDisk(Drive& drive);
+void insertDisk(Drive& drive, int index);  // index from 0; out of range empties the drive
+void ejectDisk(Drive& drive);
+const Disk* diskInDrive(const Drive& drive);
+std::string driveLabel(const Drive& drive);  // names the disk in the drive, or "no disk"
+
+}  // namespace pc

@@ -1,0 +1,35 @@
+// The emulated PC that a program runs on: one record holding every device.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+
+#include "pc/drive.h"
+#include "pc/keys.h"
+#include "pc/video.h"
+
+namespace pc {
+
+struct Session;  // the host side of a run (display, key script, trace, WAV); session.h
+
+struct Keyboard {
+    std::deque<Key> typedAhead;             // keys pressed while the program was busy
+    std::optional<std::uint8_t> pendingScan;  // second byte of an extended key
+};
+
+struct Clock {
+    bool isVirtual = false;
+    std::int64_t virtualMicros = 0;  // since 00:00:00.00, when virtual
+};
+
+struct Machine {
+    Video video;
+    Keyboard keyboard;
+    Clock clock;
+    Drive drive;
+    Session* session = nullptr;  // never null while a program runs
+};
+
+}  // namespace pc
