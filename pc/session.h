@@ -57,8 +57,8 @@ int runProgram(const Settings& settings, const Program& program);
 // For tests: a headless run with the script text and disks given directly.
 struct RunResult {
     int status = 0;
-    std::string trace;     // every trace line, as PC_TRACE would hold them
-    FrameBuffer frame{};   // the last screen
+    std::string trace;    // every trace line, as PC_TRACE would hold them
+    FrameBuffer frame{};  // the last screen
 };
 RunResult runScripted(std::string_view keys, std::vector<Disk> disks, const Program& program);
 
