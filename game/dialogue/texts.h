@@ -1,0 +1,34 @@
+// Internal to the dialogue: a buffer for joined message texts, and small helpers.
+#pragma once
+
+#include <string_view>
+
+#include "game/dialogue/dialogue.h"
+
+namespace game {
+
+// Room for " " + a 136-character name or feature text + "?\n" and the like.
+using MessageText = Text<160>;
+
+inline void say(Game& g, TextView text) {
+    writeText(g.screen, text.view());
+}
+inline void tell(Game& g, TextView text) {
+    showMessage(g.screen, text.view());
+}
+
+// writeText of first + second as one text.
+inline void sayJoined(Game& g, TextView first, TextView second) {
+    MessageText buffer;
+    printJoined(buffer, first, second, [&](TextView joined) { say(g, joined); });
+}
+
+inline const char* articleFor(TextView name) {
+    return isVowel(name.c_str()[0]) ? " AN" : " A";
+}
+
+inline bool sameText(TextView a, std::string_view b) {
+    return a.view() == b;
+}
+
+}  // namespace game
