@@ -31,8 +31,8 @@ static_assert(kDataFileRecords * kRecordBytes <= kDataFileStride &&
               kDataFileBytes <= kDataFileStride);
 
 std::span<std::uint8_t> place(Copier& c, int offset, int bytes) {
-    return std::span(c.copyBuffer).subspan(static_cast<std::size_t>(offset),
-                                           static_cast<std::size_t>(bytes));
+    return std::span(c.copyBuffer)
+        .subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(bytes));
 }
 
 void readFile(Copier& c, std::string_view name, int records, int offset) {

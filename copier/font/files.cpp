@@ -21,8 +21,8 @@ namespace {
 }
 
 std::size_t byteCount(const RecordFile& file, int records, std::size_t room) {
-    const std::size_t bytes =
-        static_cast<std::size_t>(records < 0 ? 0 : records) * static_cast<std::size_t>(file.recordSize);
+    const std::size_t bytes = static_cast<std::size_t>(records < 0 ? 0 : records) *
+                              static_cast<std::size_t>(file.recordSize);
     if (bytes > room) throw std::logic_error("record transfer larger than its buffer");
     return bytes;
 }

@@ -73,8 +73,9 @@ void drawCentredText(pc::Video& video, const Screen& screen, int y, std::string_
 
 void clearScreen(pc::Video& video) {
     for (int line = 0; line < pc::kScreenHeight; ++line) {
-        const auto row = std::span(video.frame).subspan(
-            static_cast<std::size_t>(pc::lineOffset(line)), pc::kBytesPerLine);
+        const auto row =
+            std::span(video.frame)
+                .subspan(static_cast<std::size_t>(pc::lineOffset(line)), pc::kBytesPerLine);
         std::fill(row.begin(), row.end(), std::uint8_t{0});
     }
 }
