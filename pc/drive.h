@@ -20,7 +20,7 @@ struct OpenFile;  // defined in drive.cpp
 
 struct Drive {
     std::vector<Disk> disks;
-    int current = 0;  // index into disks, -1 when the drive is empty
+    int current = 0;                                 // index into disks, -1 when the drive is empty
     std::vector<std::shared_ptr<OpenFile>> handles;  // index = DOS handle - kFirstHandle
     int lastError = 0;
 };

@@ -15,7 +15,9 @@ inline constexpr int kOddBank = 8192;  // odd screen lines start here
 using FrameBuffer = std::array<std::uint8_t, kFrameBytes>;
 
 // Offset of the first byte of screen line `line` (0 is the top line).
-constexpr int lineOffset(int line) { return (line % 2) * kOddBank + (line / 2) * kBytesPerLine; }
+constexpr int lineOffset(int line) {
+    return (line % 2) * kOddBank + (line / 2) * kBytesPerLine;
+}
 
 // Colour 0..3 of pixel x of screen line `line`; the leftmost pixel of a byte is in bits 7-6.
 std::uint8_t pixelAt(const FrameBuffer& frame, int x, int line);

@@ -16,12 +16,16 @@ struct Key {
 
 namespace scan {
 inline constexpr std::uint8_t kF1 = 59;  // F1..F10 are 59..68
-inline constexpr std::uint8_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77,
-                              kEnd = 79, kDown = 80, kPgDn = 81, kIns = 82, kDel = 83;
+inline constexpr std::uint8_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77, kEnd = 79,
+                              kDown = 80, kPgDn = 81, kIns = 82, kDel = 83;
 }  // namespace scan
 
-inline constexpr Key extendedKey(std::uint8_t scanCode) { return Key{0, scanCode}; }
-inline constexpr Key charKey(std::uint8_t code) { return Key{code, 0}; }
+inline constexpr Key extendedKey(std::uint8_t scanCode) {
+    return Key{0, scanCode};
+}
+inline constexpr Key charKey(std::uint8_t code) {
+    return Key{code, 0};
+}
 
 // The key as a key script writes it: "H", "<ENTER>", "<LEFT>", "<CODE:32>" for a space.
 std::string keyName(Key key);

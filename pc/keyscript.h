@@ -17,8 +17,8 @@ struct ScriptItem {
 };
 
 struct ScriptError {
-    int line = 0;    // from 1
-    int column = 0;  // from 1, in characters
+    int line = 0;      // from 1
+    int column = 0;    // from 1, in characters
     std::string text;  // the bad text as written
 };
 

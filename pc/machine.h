@@ -15,13 +15,13 @@ namespace pc {
 struct Session;  // the host side of a run (display, key script, trace, WAV); session.h
 
 struct Keyboard {
-    std::deque<Key> typedAhead;             // keys pressed while the program was busy
+    std::deque<Key> typedAhead;               // keys pressed while the program was busy
     std::optional<std::uint8_t> pendingScan;  // second byte of an extended key
 };
 
 struct Clock {
     bool isVirtual = false;
-    std::int64_t virtualMicros = 0;  // since 00:00:00.00, when virtual
+    double virtualSeconds = 0;  // since 00:00:00.00, when virtual
 };
 
 struct Machine {

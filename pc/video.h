@@ -10,7 +10,7 @@ namespace pc {
 struct Video {
     FrameBuffer frame{};
     int mode = 3;
-    int cursorRow = 0;     // cursor of display page 0
+    int cursorRow = 0;  // cursor of display page 0
     int cursorColumn = 0;
 };
 

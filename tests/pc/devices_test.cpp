@@ -1,0 +1,270 @@
+// The emulated devices: frame layout, the video BIOS character write, drive A's files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "pc/dos.h"
+#include "pc/font.h"
+#include "pc/frame.h"
+#include "pc/machine.h"
+#include "pc/video.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(Frame, InterlacedLayout) {
+    EXPECT_EQ(pc::lineOffset(0), 0);
+    EXPECT_EQ(pc::lineOffset(1), 8192);
+    EXPECT_EQ(pc::lineOffset(2), 80);
+    EXPECT_EQ(pc::lineOffset(199), 8192 + 99 * 80);
+
+    pc::FrameBuffer frame{};
+    pc::setPixel(frame, 0, 0, 3);
+    EXPECT_EQ(frame[0], 0xC0);  // leftmost pixel in bits 7-6
+    pc::setPixel(frame, 3, 1, 2);
+    EXPECT_EQ(frame[8192], 0x02);
+    pc::setPixel(frame, 0, 0, 1);
+    EXPECT_EQ(frame[0], 0x40);
+    EXPECT_EQ(pc::pixelAt(frame, 3, 1), 2);
+}
+
+TEST(Frame, EveryPixelLeavesTheUndisplayedBytesAlone) {
+    pc::FrameBuffer frame{};
+    for (int line = 0; line < pc::kScreenHeight; ++line)
+        for (int x = 0; x < pc::kScreenWidth; ++x) pc::setPixel(frame, x, line, 3);
+    for (int i = 8000; i < 8192; ++i) ASSERT_EQ(frame[i], 0) << i;
+    for (int i = 16192; i < 16384; ++i) ASSERT_EQ(frame[i], 0) << i;
+    EXPECT_EQ(frame[7999], 0xFF);
+    EXPECT_EQ(frame[16191], 0xFF);
+}
+
+// A glyph with set and clear pixels, to tell foreground from background.
+std::uint8_t someCode() {
+    return 'A';
+}
+
+int countColour(const pc::Video& v, int row, int column, std::uint8_t colour) {
+    int n = 0;
+    for (int line = row * 8; line < row * 8 + 8; ++line)
+        for (int x = column * 8; x < column * 8 + 8; ++x)
+            n += pc::pixelAt(v.frame, x, line) == colour;
+    return n;
+}
+
+int glyphBits(std::uint8_t code) {
+    int n = 0;
+    for (auto row : pc::builtinGlyph(code)) n += __builtin_popcount(row);
+    return n;
+}
+
+TEST(Video, ModeFourClearsTheFrame) {
+    pc::Video v;
+    v.frame.fill(0xAA);
+    pc::setVideoMode(v, 4);
+    for (auto b : v.frame) ASSERT_EQ(b, 0);
+}
+
+TEST(Video, CharacterTakesLowColourBitsOverBackground) {
+    pc::Video v;
+    pc::setVideoMode(v, 4);
+    for (int line = 16; line < 24; ++line)
+        for (int x = 40; x < 48; ++x) pc::setPixel(v.frame, x, line, 1);
+    pc::setCursorPosition(v, 2, 5);
+    pc::writeCharAndAttribute(v, someCode(), 7, 1);
+    const int on = glyphBits(someCode());
+    EXPECT_EQ(countColour(v, 2, 5, 3), on);
+    EXPECT_EQ(countColour(v, 2, 5, 0), 64 - on);  // the old background is gone
+    EXPECT_EQ(v.cursorRow, 2);                    // the cursor does not move
+    EXPECT_EQ(v.cursorColumn, 5);
+}
+
+TEST(Video, TopBitCombinesByExclusiveOr) {
+    pc::Video v;
+    pc::setVideoMode(v, 4);
+    pc::setCursorPosition(v, 0, 0);
+    pc::writeCharAndAttribute(v, someCode(), 3, 1);
+    pc::writeCharAndAttribute(v, someCode(), 0x83, 1);
+    EXPECT_EQ(countColour(v, 0, 0, 0), 64);
+    pc::writeCharAndAttribute(v, someCode(), 0x81, 1);
+    EXPECT_EQ(countColour(v, 0, 0, 1), glyphBits(someCode()));
+}
+
+TEST(Video, CountRepeatsAndCellsOffTheGridAreDropped) {
+    pc::Video v;
+    pc::setVideoMode(v, 4);
+    pc::setCursorPosition(v, 24, 38);
+    pc::writeCharAndAttribute(v, someCode(), 7, 3);  // 38, 39 drawn; 40 dropped
+    EXPECT_EQ(countColour(v, 24, 38, 3), glyphBits(someCode()));
+    EXPECT_EQ(countColour(v, 24, 39, 3), glyphBits(someCode()));
+    pc::setCursorPosition(v, 25, 0);
+    const pc::FrameBuffer before = v.frame;
+    pc::writeCharAndAttribute(v, someCode(), 7, 1);
+    pc::setCursorPosition(v, 0, 40);
+    pc::writeCharAndAttribute(v, someCode(), 7, 1);
+    EXPECT_EQ(v.frame, before);
+}
+
+class DriveA : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() /
+               ("qz-drive-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root / "one");
+        fs::create_directories(root / "two");
+        m.drive.disks = {{root / "one", std::nullopt, "one"}, {root / "two", 100, "two@100"}};
+        m.drive.current = 0;
+    }
+    void TearDown() override { fs::remove_all(root); }
+    void put(const fs::path& p, const std::string& bytes) {
+        std::ofstream(p, std::ios::binary) << bytes;
+    }
+    std::string get(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    int write(int h, const std::string& s) {
+        return pc::dosWrite(m, h, {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()});
+    }
+    std::string read(int h, std::size_t n) {
+        std::string s(n, '\0');
+        const int got = pc::dosRead(m, h, {reinterpret_cast<std::uint8_t*>(s.data()), n});
+        s.resize(got < 0 ? 0 : got);
+        return s;
+    }
+
+    fs::path root;
+    pc::Machine m;
+};
+
+TEST_F(DriveA, NamesAreLookedUpIgnoringCase) {
+    put(root / "one" / "Help.0", "page");
+    const int h = pc::dosOpen(m, "HELP.0", pc::OpenMode::Read);
+    ASSERT_GE(h, pc::kFirstHandle);
+    EXPECT_EQ(read(h, 10), "page");
+    EXPECT_EQ(read(h, 10), "");  // end of file
+    EXPECT_EQ(pc::dosSeek(m, h, 0, pc::SeekFrom::Start), 0);
+    EXPECT_EQ(read(h, 2), "pa");
+    EXPECT_EQ(pc::dosClose(m, h), 0);
+    EXPECT_EQ(pc::dosFindFirst(m, "help.0"), 0);
+
+    // Creating under another spelling truncates the file that is there.
+    const int c = pc::dosCreate(m, "HELP.0");
+    ASSERT_GE(c, 0);
+    EXPECT_EQ(write(c, "new"), 3);
+    EXPECT_EQ(pc::dosClose(m, c), 0);
+    EXPECT_EQ(get(root / "one" / "Help.0"), "new");
+    EXPECT_FALSE(fs::exists(root / "one" / "HELP.0") &&
+                 !fs::equivalent(root / "one" / "HELP.0", root / "one" / "Help.0"));
+
+    // A new file gets the name as the program spells it.
+    const int n = pc::dosCreate(m, "PASSWD");
+    ASSERT_GE(n, 0);
+    pc::dosClose(m, n);
+    EXPECT_TRUE(fs::exists(root / "one" / "PASSWD"));
+}
+
+TEST_F(DriveA, RefusedNamesNameNoFile) {
+    put(root / "secret", "outside");
+    for (std::string name :
+         {std::string(""), std::string("."), std::string(".."), std::string("../secret"),
+          std::string("a/b"), std::string("x\0y", 3)}) {
+        EXPECT_LT(pc::dosOpen(m, name, pc::OpenMode::Read), 0) << name;
+        EXPECT_LT(pc::dosCreate(m, name), 0) << name;
+        EXPECT_LT(pc::dosFindFirst(m, name), 0) << name;
+        EXPECT_LT(pc::dosDelete(m, name), 0) << name;
+    }
+    EXPECT_EQ(get(root / "secret"), "outside");
+    EXPECT_EQ(pc::dosOpen(m, "missing", pc::OpenMode::Read), -2);
+    EXPECT_EQ(pc::dosLastError(m), 2);
+}
+
+TEST_F(DriveA, EmptyDriveIsNotReady) {
+    put(root / "one" / "GAMES", "x");
+    pc::ejectDisk(m.drive);
+    EXPECT_EQ(pc::dosOpen(m, "GAMES", pc::OpenMode::Read), -21);
+    EXPECT_EQ(pc::dosCreate(m, "NEW"), -21);
+    EXPECT_EQ(pc::dosLastError(m), 21);
+    EXPECT_EQ(pc::dosFreeSpace(m), -1);
+    EXPECT_LT(pc::dosFindFirst(m, "GAMES"), 0);
+    EXPECT_FALSE(fs::exists(root / "one" / "NEW"));
+}
+
+TEST_F(DriveA, FileOfADiskTakenOutFails) {
+    const int h = pc::dosCreate(m, "SAVE");
+    ASSERT_GE(h, 0);
+    pc::insertNextDisk(m.drive);
+    EXPECT_EQ(write(h, "abc"), -21);
+    EXPECT_EQ(pc::dosClose(m, h), -21);
+    EXPECT_EQ(pc::dosClose(m, h), -6);  // the handle is gone all the same
+}
+
+TEST_F(DriveA, FullFloppyStoresNothingPastItsSize) {
+    pc::insertDisk(m.drive, 1);
+    put(root / "two" / "old", std::string(40, 'o'));
+    EXPECT_EQ(pc::dosFreeSpace(m), 60);
+    const int h = pc::dosCreate(m, "NEW");
+    EXPECT_EQ(write(h, std::string(50, 'a')), 50);
+    EXPECT_EQ(pc::dosFreeSpace(m), 10);
+    EXPECT_EQ(write(h, std::string(25, 'b')), 10);  // a short write
+    EXPECT_EQ(pc::dosLastError(m), 72);
+    EXPECT_EQ(pc::dosFreeSpace(m), 0);
+    EXPECT_EQ(write(h, "c"), 0);
+    // Overwriting what the file holds needs no new room.
+    EXPECT_EQ(pc::dosSeek(m, h, 0, pc::SeekFrom::Start), 0);
+    EXPECT_EQ(write(h, std::string(30, 'z')), 30);
+    pc::dosClose(m, h);
+    EXPECT_EQ(fs::file_size(root / "two" / "NEW"), 60u);
+    EXPECT_EQ(fs::file_size(root / "two" / "old"), 40u);
+}
+
+TEST_F(DriveA, RenameReplacesInOneStep) {
+    put(root / "one" / "Game", "old");
+    put(root / "one" / "SAVING.TMP", "new");
+    EXPECT_EQ(pc::dosRename(m, "saving.tmp", "GAME"), 0);
+    EXPECT_EQ(get(root / "one" / "Game"), "new");
+    EXPECT_FALSE(fs::exists(root / "one" / "SAVING.TMP"));
+    EXPECT_EQ(pc::dosRename(m, "nothing", "GAME"), -2);
+    EXPECT_EQ(pc::dosDelete(m, "game"), 0);
+    EXPECT_FALSE(fs::exists(root / "one" / "Game"));
+}
+
+TEST_F(DriveA, ReadOnlyDiskRefusesCreation) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root ignores directory permissions";
+    fs::permissions(root / "one", fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(pc::dosCreate(m, "X"), -5);
+    fs::permissions(root / "one", fs::perms::owner_all);
+}
+
+TEST_F(DriveA, DriveActions) {
+    EXPECT_EQ(pc::driveLabel(m.drive), "disk 1: one");
+    pc::insertNextDisk(m.drive);
+    EXPECT_EQ(pc::driveLabel(m.drive), "disk 2: two@100");
+    pc::insertNextDisk(m.drive);
+    EXPECT_EQ(m.drive.current, 0);  // after the last, the first
+    pc::ejectDisk(m.drive);
+    EXPECT_EQ(pc::driveLabel(m.drive), "no disk");
+    pc::insertNextDisk(m.drive);
+    EXPECT_EQ(m.drive.current, 0);
+    pc::insertDisk(m.drive, 5);
+    EXPECT_EQ(m.drive.current, -1);
+}
+
+TEST(Clock, VirtualTimeOfDay) {
+    pc::Machine m;
+    m.clock.isVirtual = true;
+    m.clock.virtualSeconds = 3661.5;
+    const pc::DosTime t = pc::dosGetTime(m);
+    EXPECT_EQ(t.hours, 1);
+    EXPECT_EQ(t.minutes, 1);
+    EXPECT_EQ(t.seconds, 1);
+    EXPECT_EQ(t.hundredths, 50);
+    m.clock.virtualSeconds = 0.1 + 0.2;
+    EXPECT_EQ(pc::dosGetTime(m).hundredths, 30);
+}
+
+}  // namespace
