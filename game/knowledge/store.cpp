@@ -306,7 +306,6 @@ void releaseLinks(KnowledgeBase& kb, LinkRef first) noexcept {
 }
 
 FeatureRef findFeature(const KnowledgeBase& kb, TextView text) noexcept {
-    WordsText unused;
     int things = 0;
     for (ThingRef thing = kb.things(); thing && things < maxListLength;
          thing = thingNext(kb, thing), ++things) {
@@ -315,7 +314,7 @@ FeatureRef findFeature(const KnowledgeBase& kb, TextView text) noexcept {
              link = linkNext(kb, link), ++links) {
             FeatureRef feature = linkFeature(kb, link);
             // The stored text is the pattern: the same words, however many blanks between.
-            if (matchPattern(featureText(kb, feature), text, unused)) return feature;
+            if (matchPattern(featureText(kb, feature), text)) return feature;
         }
     }
     return {};

@@ -144,6 +144,9 @@ void prependCapture(const char* textWord, TextSpan capture) noexcept;
 // The words taken by ">" go in front of what the capture holds, each followed by one space;
 // the capture is written only when the whole match succeeds.
 bool matchPattern(TextView pattern, TextView text, TextSpan capture) noexcept;
+// The same match with the capture thrown away: with a pattern that has no wildcard, whether
+// both hold the same words in the same order (names, feature texts, commands).
+bool matchPattern(TextView pattern, TextView text) noexcept;
 
 // The same match, also recording the deepest level of recursion reached (for measurements;
 // the plain form carries no such bookkeeping).

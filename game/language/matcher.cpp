@@ -100,6 +100,11 @@ bool matchPattern(TextView pattern, TextView text, TextSpan capture) noexcept {
     return matchFrom(pattern.c_str(), text.c_str(), capture, probe);
 }
 
+bool matchPattern(TextView pattern, TextView text) noexcept {
+    WordsText unused;
+    return matchPattern(pattern, text, unused);
+}
+
 bool matchPattern(TextView pattern, TextView text, TextSpan capture, MatchProbe& probe) noexcept {
     DepthProbe depth{probe};
     return matchFrom(pattern.c_str(), text.c_str(), capture, depth);

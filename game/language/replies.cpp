@@ -33,10 +33,9 @@ void stripNamePrefix(TextSpan name, ScanEffects& effects) noexcept {
 
 Command findCommand(TextView reply) noexcept {
     constexpr Command commands[] = {Command::Help, Command::Save, Command::Quit};
-    WordsText unused;  // the command patterns capture nothing
     for (std::size_t row = 0; row < std::size(commands); ++row) {
         for (const char* pattern : commandPatterns[row]) {
-            if (matchPattern(pattern, reply, unused)) return commands[row];
+            if (matchPattern(pattern, reply)) return commands[row];
         }
     }
     return Command::None;

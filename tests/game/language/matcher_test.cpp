@@ -88,6 +88,13 @@ TEST(Matcher, MatchPatternPrependsToTheCaptureOnlyOnSuccess) {
     EXPECT_EQ(kept.view(), "KEEP ME");
 }
 
+TEST(Matcher, EqualityOfWordSequences) {
+    EXPECT_TRUE(matchPattern("BASEBALL BAT", "  BASEBALL   BAT "));
+    EXPECT_FALSE(matchPattern("BASEBALL BAT", "BASEBALL"));
+    EXPECT_FALSE(matchPattern("BASEBALL", "BASEBALL BAT"));
+    EXPECT_FALSE(matchPattern("BAT BASEBALL", "BASEBALL BAT"));
+}
+
 TEST(Matcher, WordStepsReadNothingBehindTheTerminator) {
     const char text[] = "  IT IS";
     EXPECT_EQ(skipBlanks(text), text + 2);
