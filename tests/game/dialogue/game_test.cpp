@@ -1,0 +1,134 @@
+// Whole games through the headless host: what each screen shows, turn after turn.
+#include <gtest/gtest.h>
+
+#include "scripted.h"
+
+namespace {
+
+using qz_test::cells;
+using qz_test::play;
+using qz_test::Played;
+using qz_test::TempDisk;
+using qz_test::window;
+
+// The key script of a first turn that teaches BALL with the statement IT IS ROUND.
+const std::string kTeachBall = "NEW\nA BALL\nIT IS ROUND\n";
+
+struct Game : ::testing::Test {
+    Game() { disk.put("HELP.0", qz_test::helpFile()); }
+    Played run(const std::string& keys) { return play(keys, {disk.disk()}); }
+    // The question window at the wait before the first key of `keys` after `before`.
+    std::string windowAfter(const std::string& before, const std::string& keys = "") {
+        const Played r = run(before + keys);
+        return window(r.last());
+    }
+    TempDisk disk;
+};
+
+TEST_F(Game, NewGameGoesStraightToTheGiveUpQuestionAndLearns) {
+    EXPECT_EQ(windowAfter("NEW\n"),
+              "OKAY, THINK OF SOMETHING FOR ME TO|GUESS.|NOW TELL ME WHAT YOU ARE THINKING|OF.");
+    // The name's article and the leading words are gone; the question is not cleared first.
+    EXPECT_EQ(windowAfter("NEW\nA BALL\n"), "TELL ME SOMETHING YOU KNOW ABOUT A| BALL.");
+    EXPECT_EQ(windowAfter(kTeachBall), "OK.  NOW I KNOW ABOUT A BALL.|DO YOU WANT TO PLAY AGAIN?");
+    // The second turn waits for ENTER after its prompt, then asks.
+    EXPECT_EQ(
+        windowAfter(kTeachBall + "YES\n"),
+        "READY, SET, GO!|THINK OF SOMETHING FOR ME TO|GUESS.||PRESS ENTER WHEN YOU ARE READY.");
+    EXPECT_EQ(windowAfter(kTeachBall + "YES\nX<ESC>"), "IS IT ROUND?");
+}
+
+TEST_F(Game, ArticleDependsOnTheFirstLetterOnly) {
+    EXPECT_EQ(windowAfter("NEW\nUMBRELLA\nIT IS WET\n"),
+              "OK.  NOW I KNOW ABOUT AN UMBRELLA.|DO YOU WANT TO PLAY AGAIN?");
+    EXPECT_EQ(windowAfter("NEW\nHOUR\nIT IS LONG\n"),
+              "OK.  NOW I KNOW ABOUT A HOUR.|DO YOU WANT TO PLAY AGAIN?");
+}
+
+TEST_F(Game, CorrectGuessAsksForOneMoreFactWithoutConfirmation) {
+    const std::string guessed = kTeachBall + "YES\n\nYES\nYES\n";
+    EXPECT_EQ(windowAfter(guessed),
+              "YAHOO! I GUESSED IT! TELL ME|SOMETHING YOU KNOW ABOUT A BALL.");
+    // RED was not asked in this turn, so it is learned; no "OK.  NOW I KNOW" follows.
+    EXPECT_EQ(windowAfter(guessed + "IT IS RED\n"), "DO YOU WANT TO PLAY AGAIN?");
+    // ROUND was confirmed in this turn.
+    EXPECT_EQ(windowAfter(guessed + "IT IS ROUND\n"),
+              "THANKS, BUT I ALREADY KNOW THAT.|TELL ME SOMETHING YOU KNOW ABOUT A| BALL.");
+    // The next turn asks both properties, in the order learned.
+    const std::string third = guessed + "IT IS RED\nYES\n\nYES\n";
+    EXPECT_EQ(windowAfter(third), "IS IT RED?");
+}
+
+TEST_F(Game, UnusableRepliesRepeatTheQuestionOnTheSameLine) {
+    const std::string asked = kTeachBall + "YES\n\n";
+    EXPECT_EQ(windowAfter(asked + "MAYBE\n"), "PARDON?  I DON'T UNDERSTAND.|IS IT ROUND?");
+    EXPECT_EQ(windowAfter(asked + "\n"), "PARDON ME. PLEASE ANSWER MY|QUESTION. IS IT ROUND?");
+    EXPECT_EQ(windowAfter(asked + "YES\nMAYBE\n"), "PARDON, I DON'T UNDERSTAND.  IS IT|A BALL?");
+    // NOT SURE is a no: the only thing is ruled out and the robot gives up.
+    EXPECT_EQ(windowAfter(asked + "NOT SURE\n"), "ALRIGHT, I GIVE UP.|WHAT ARE YOU THINKING OF?");
+}
+
+TEST_F(Game, HelpInAQuestionReturnsToIt) {
+    const std::string asked = kTeachBall + "YES\n\n";
+    const Played r = run(asked + "I NEED HELP\n\n\n\n\n\n\n");
+    // Six pages, then back to the question after the return text.
+    EXPECT_EQ(window(r.at(r.screens.size() - 7)), "HELP PAGE 1");
+    EXPECT_EQ(cells(r.at(r.screens.size() - 7), 22, 3), "Press ENTER to continue, or ESC to");
+    EXPECT_EQ(window(r.at(r.screens.size() - 2)), "HELP PAGE 6");
+    EXPECT_EQ(window(r.last()), "HMM... NOW WHERE WERE WE.  OH|YES... IS IT ROUND?");
+    EXPECT_EQ(cells(r.last(), 22, 3), "Type a response, then ENTER.  You");
+    // ESC on the first page ends the help at once; HELPFUL is no command.
+    EXPECT_EQ(windowAfter(asked + "HELP\n<ESC>"),
+              "HMM... NOW WHERE WERE WE.  OH|YES... IS IT ROUND?");
+    EXPECT_EQ(windowAfter(asked + "HELPFUL\n"), "PARDON?  I DON'T UNDERSTAND.|IS IT ROUND?");
+}
+
+TEST_F(Game, HelpWaitsForTheProgramDisk) {
+    TempDisk data;
+    const Played r = play("HELP<EJECT>\n<DISK:1>\n<ESC>", {disk.disk(), data.disk()});
+    EXPECT_EQ(cells(r.at(r.screens.size() - 3), 22, 3), "Please put the Zorvane disk in");
+    EXPECT_EQ(window(r.at(r.screens.size() - 2)), "HELP PAGE 1");
+    EXPECT_EQ(window(r.last()).substr(0, 20), "Hi!  I'm Q.U.I.R.K.O");
+}
+
+TEST_F(Game, DeclinedQuitKeepsPlaying) {
+    const std::string asked = kTeachBall + "YES\n\n";
+    EXPECT_EQ(windowAfter(asked + "QUIT\n"),
+              "BUT I'M HAVING FUN.  ARE YOU SURE|YOU WANT TO QUIT? (Y/N)");
+    EXPECT_EQ(windowAfter(asked + "QUIT\nNO\n"), "GREAT!  THEN WE'LL KEEP PLAYING.|IS IT ROUND?");
+    // HELP is no command at the confirmation: it declines.
+    EXPECT_EQ(windowAfter(asked + "QUIT\nHELP\n"), "GREAT!  THEN WE'LL KEEP PLAYING.|IS IT ROUND?");
+}
+
+TEST_F(Game, PlayAgainTakesAnythingButNo) {
+    EXPECT_EQ(windowAfter(kTeachBall + "MAYBE\n").substr(0, 15), "READY, SET, GO!");
+    EXPECT_EQ(windowAfter(kTeachBall + "\n"),
+              "PARDON ME. PLEASE ANSWER MY|QUESTION. DO YOU WANT TO PLAY|AGAIN?");
+    EXPECT_EQ(windowAfter(kTeachBall + "NO\n"),
+              "BUT I'M HAVING FUN.  ARE YOU SURE|YOU WANT TO QUIT? (Y/N)");
+    EXPECT_EQ(windowAfter(kTeachBall + "NO\nNOPE\n").substr(0, 48),
+              "GREAT!  THEN WE'LL KEEP PLAYING.|READY, SET, GO!");
+}
+
+TEST_F(Game, ConfusionRechecksTheKnownThing) {
+    // BALL is known as ROUND; the player denies ROUND and names BALL again.
+    const std::string gaveUp = kTeachBall + "YES\n\nNO\nBALL\nIT IS RED\n";
+    EXPECT_EQ(windowAfter(gaveUp), "WAIT A MINUTE, I'M CONFUSED.|IS IT ROUND?");
+    EXPECT_EQ(windowAfter(gaveUp + "NO\n"), "IS IT RED?");
+    EXPECT_EQ(windowAfter(gaveUp + "NO\nYES\n"),
+              "OK.  NOW I KNOW ABOUT A BALL.|DO YOU WANT TO PLAY AGAIN?");
+    // ROUND is gone from BALL; RED is its only property now.
+    EXPECT_EQ(windowAfter(gaveUp + "NO\nYES\nYES\n\n"), "IS IT RED?");
+    EXPECT_EQ(windowAfter(gaveUp + "NO\nYES\nYES\n\nYES\n"), "IS IT A BALL?");
+}
+
+TEST_F(Game, UnparsableStatementIsAskedAgainAfterThinking) {
+    const Played before = run("NEW\nA BALL\n");
+    const Played after = run("NEW\nA BALL\nBATS HIT THEM\n");
+    EXPECT_EQ(window(after.last()),
+              "I DON'T UNDERSTAND.  TELL ME|SOMETHING YOU KNOW ABOUT A BALL.");
+    // 13 + 6 + 5 scan steps and ten more before the question again.
+    EXPECT_EQ(after.tones - before.tones, 13 + 6 + 5 + 10);
+}
+
+}  // namespace

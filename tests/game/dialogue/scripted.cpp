@@ -1,0 +1,107 @@
+#include "scripted.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "game/dialogue/dialogue.h"
+
+namespace fs = std::filesystem;
+
+namespace qz_test {
+
+namespace {
+int counter = 0;
+
+std::string trimRight(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+}  // namespace
+
+TempDisk::TempDisk() {
+    dir = fs::temp_directory_path() /
+          ("qz-game-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+}
+
+TempDisk::~TempDisk() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+void TempDisk::put(const std::string& name, const std::string& bytes) const {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+}
+
+std::string TempDisk::get(const std::string& name) const {
+    std::ifstream in(dir / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+bool TempDisk::has(const std::string& name) const {
+    return fs::exists(dir / name);
+}
+
+pc::Disk TempDisk::disk(std::optional<std::int64_t> capacity) const {
+    return pc::Disk{dir, capacity, dir.filename().string()};
+}
+
+std::string helpFile() {
+    std::string file;
+    for (int page = 0; page < 6; ++page) {
+        std::string text = "HELP PAGE " + std::to_string(page + 1);
+        text.resize(game::helpPageSizes[page], '\0');
+        file += text;
+    }
+    return file;
+}
+
+Played play(const std::string& keys, const std::vector<pc::Disk>& disks) {
+    const pc::RunResult result = pc::runScripted(keys, disks, game::quizzatron);
+    Played run;
+    run.status = result.status;
+    run.trace = result.trace;
+    std::istringstream in(result.trace);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line == "screen") {
+            Screen screen;
+            for (int row = 0; row < 25 && std::getline(in, line); ++row) {
+                // "|" + 40 cells + "|"; cells may be multi-byte (the shade of other cells)
+                screen.push_back(line.substr(1, line.size() - 2));
+            }
+            run.screens.push_back(screen);
+        } else if (line.rfind("tone ", 0) == 0) {
+            ++run.tones;
+        }
+    }
+    return run;
+}
+
+int Played::find(const std::string& text, std::size_t from) const {
+    for (std::size_t i = from; i < screens.size(); ++i)
+        for (const auto& row : screens[i])
+            if (row.find(text) != std::string::npos) return static_cast<int>(i);
+    return -1;
+}
+
+std::string cells(const Screen& screen, int row, int column, int count) {
+    const std::string& r = screen.at(row);
+    if (column >= static_cast<int>(r.size())) return "";
+    return trimRight(r.substr(column, count));
+}
+
+std::string window(const Screen& screen) {
+    std::string joined;
+    for (int row = 3; row <= 8; ++row) {
+        if (row > 3) joined += "|";
+        joined += cells(screen, row, 3, 34);
+    }
+    while (!joined.empty() && joined.back() == '|') joined.pop_back();
+    return joined;
+}
+
+}  // namespace qz_test
