@@ -173,8 +173,9 @@ int prepare(Session& s, bool keepTrace, const DisplayMakers& makers) {
             if (item.kind == ScriptItem::Kind::Disk &&
                 item.disk > static_cast<int>(settings.disks.size())) {
                 std::cerr << scriptLabel(settings) << ": line " << positions[i].line << ", column "
-                          << positions[i].column << ": drive A has " << settings.disks.size()
-                          << " disk(s): " << positions[i].text << '\n';
+                          << positions[i].column << ": drive A has no disk " << item.disk
+                          << " (PC_DRIVE_A gives " << settings.disks.size()
+                          << "): " << positions[i].text << '\n';
                 return 2;
             }
         }
