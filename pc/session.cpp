@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -111,6 +112,11 @@ void recordBurst(Session& s, double startSeconds, int halfPeriod, int periods) {
 }
 
 std::optional<std::string> readWholeFile(const std::string& path, int& err) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        err = EISDIR;
+        return std::nullopt;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         err = errno;

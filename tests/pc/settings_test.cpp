@@ -183,6 +183,7 @@ TEST(ProgramSettings, BadSettingsExitWithTwoAndOneLineAndTouchNothing) {
         {with({{"PC_DRIVE_A", dir / "nowhere"}}), {"PC_DRIVE_A", dir / "nowhere"}},
         {with({{"PC_DRIVE_A", dir / "disk@big"}}), {"PC_DRIVE_A", "big"}},
         {with({{"PC_KEYS", dir / "absent.keys"}}), {"PC_KEYS", dir / "absent.keys"}},
+        {with({{"PC_KEYS", dir / "disk"}}), {"PC_KEYS", dir / "disk"}},
         {with({{"PC_KEYS", dir / "bad.keys"}, {"PC_TRACE", trace}}),
          {dir / "bad.keys", "line 2, column 3", "<ENTR>"}},
         {with({{"PC_KEYS", dir / "code.keys"}}), {dir / "code.keys", "column 1", "<CODE:300>"}},
