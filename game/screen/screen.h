@@ -36,7 +36,7 @@ struct GraphicsPoint {
 };
 
 struct Screen {
-    explicit Screen(pc::Machine& pc) : machine(pc) {}
+    explicit Screen(pc::Machine& m) : machine(m) {}
 
     pc::Machine& machine;
     TextCursor cursor;                // where the next text goes; (0, 0) at start

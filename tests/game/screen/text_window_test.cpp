@@ -58,7 +58,7 @@ TEST_F(TextWindow, ThirtyFourLettersFillTheLineAndTheNextGoesDown) {
 
     game::clearQuestionWindow(s);
     game::writeText(s, letters34 + "Z");
-    EXPECT_EQ(cells(3, 3, 34), letters34);
+    EXPECT_EQ(row(3), "   " + letters34 + "   ");
     EXPECT_EQ(row(4), "   Z                                    ");
     EXPECT_EQ(s.cursor, at(4, 4));
 }
