@@ -20,27 +20,33 @@ struct Block {
     bool oneColour = true;
 };
 
+// The even bits of a 16-bit value, packed into 8 bits (bit 14 to bit 7, ... bit 0 to bit 0).
+unsigned packEvenBits(unsigned x) {
+    x &= 0x5555;
+    x = (x | (x >> 1)) & 0x3333;
+    x = (x | (x >> 2)) & 0x0F0F;
+    x = (x | (x >> 4)) & 0x00FF;
+    return x;
+}
+
 // `x` is a multiple of 4, so each row of the block is two whole bytes of the line.
 Block blockAt(const FrameBuffer& frame, int x, int top) {
     Block block;
     if (x >= kScreenWidth) return block;
-    unsigned colour = 0;
+    unsigned colour1 = 0, colour2 = 0, colour3 = 0;  // pixels of each colour, any row
     for (int row = 0; row < 8; ++row) {
         const int offset = lineOffset(top + row) + x / 4;
         // Pixels right of the screen count as colour 0.
         const unsigned left = frame[offset];
         const unsigned right = x + 4 < kScreenWidth ? frame[offset + 1] : 0;
         const unsigned pixels = (left << 8) | right;
-        unsigned bits = 0;
-        for (int i = 0; i < 8; ++i) {
-            const unsigned c = (pixels >> (14 - 2 * i)) & 3;
-            if (c == 0) continue;
-            bits |= 0x80u >> i;
-            if (colour == 0) colour = c;
-            if (c != colour) block.oneColour = false;
-        }
-        block.mask = (block.mask << 8) | bits;
+        const unsigned low = pixels & 0x5555, high = (pixels >> 1) & 0x5555;
+        colour1 |= low & ~high;
+        colour2 |= high & ~low;
+        colour3 |= low & high;
+        block.mask = (block.mask << 8) | packEvenBits(low | high);
     }
+    block.oneColour = ((colour1 != 0) + (colour2 != 0) + (colour3 != 0)) <= 1;
     return block;
 }
 
@@ -82,10 +88,13 @@ const GlyphIndex& glyphIndex() {
 }
 
 // The character drawn in the block, in one colour over colour 0, or 0.
-char textAt(const FrameBuffer& frame, int x, int top) {
-    const Block block = blockAt(frame, x, top);
+char textOf(const Block& block) {
     if (block.mask == 0 || !block.oneColour) return '\0';
     return glyphIndex().find(block.mask);
+}
+
+char textAt(const FrameBuffer& frame, int x, int top) {
+    return textOf(blockAt(frame, x, top));
 }
 
 }  // namespace
@@ -97,10 +106,11 @@ ScreenCells readScreenCells(const FrameBuffer& frame) {
         int x = 0;
         for (int cell = 0; cell < kColumns && x < kScreenWidth; ++cell) {
             CellReading& reading = cells[row][cell];
-            if (blockAt(frame, x, top).mask == 0) {
+            const Block block = blockAt(frame, x, top);
+            if (block.mask == 0) {
                 reading = {CellReading::Kind::Blank, ' '};
                 x += 8;
-            } else if (const char ch = textAt(frame, x, top)) {
+            } else if (const char ch = textOf(block)) {
                 reading = {CellReading::Kind::Text, ch};
                 x += 8;
             } else if (const char shifted = textAt(frame, x + 4, top)) {

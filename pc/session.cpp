@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -111,6 +112,11 @@ void recordBurst(Session& s, double startSeconds, int halfPeriod, int periods) {
 }
 
 std::optional<std::string> readWholeFile(const std::string& path, int& err) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        err = EISDIR;
+        return std::nullopt;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         err = errno;
@@ -173,8 +179,9 @@ int prepare(Session& s, bool keepTrace, const DisplayMakers& makers) {
             if (item.kind == ScriptItem::Kind::Disk &&
                 item.disk > static_cast<int>(settings.disks.size())) {
                 std::cerr << scriptLabel(settings) << ": line " << positions[i].line << ", column "
-                          << positions[i].column << ": drive A has " << settings.disks.size()
-                          << " disk(s): " << positions[i].text << '\n';
+                          << positions[i].column << ": drive A has no disk " << item.disk
+                          << " (PC_DRIVE_A gives " << settings.disks.size()
+                          << "): " << positions[i].text << '\n';
                 return 2;
             }
         }

@@ -54,7 +54,8 @@ std::optional<Disk> parseDisk(const std::string& entry, std::string& problem) {
             directory = entry.substr(0, at);
             disk.capacity = *bytes;
         } else if (!isDirectory(entry)) {
-            problem = "the size \"" + size + "\" of " + entry.substr(0, at) + " is not a number";
+            problem =
+                "the size \"" + size + "\" of " + entry.substr(0, at) + " is not a number of bytes";
             return std::nullopt;
         }
     }

@@ -32,7 +32,6 @@ void synthesizeBurst(int halfPeriod, int periods, double& phase, std::vector<std
 
     const double step = 2.0 * std::numbers::pi * frequency / kSampleRate;
     const double scale = kAmplitude * 4.0 / std::numbers::pi;
-    out.reserve(out.size() + count);
     for (std::size_t i = 0; i < count; ++i) {
         const double theta = step * (phase + static_cast<double>(i));
         const double s1 = std::sin(theta), c1 = std::cos(theta);
