@@ -31,10 +31,9 @@ struct TypedLine {
 TypedLine typeLine(const std::string& keys) {
     TypedLine typed;
     typed.run = runScreen(keys, [&](game::Screen& s) {
-        std::array<char, game::kLineBufferBytes> line;
-        line.fill('!');
+        game::LineText line("LEFT OVER");
         game::readLine(s, line);
-        typed.line = line.data();
+        typed.line = line.c_str();
     });
     return typed;
 }
@@ -177,9 +176,9 @@ TEST(ReadLine, EveryKeyIsTakenOrRefused) {
 TEST(ReadLine, AShortBufferGetsTheLineCut) {
     std::string line;
     runScreen("abcdef\n", [&](game::Screen& s) {
-        std::array<char, 4> small;
+        game::Text<3> small;
         game::readLine(s, small);
-        line = small.data();
+        line = small.c_str();
     });
     EXPECT_EQ(line, "ABC");
 }
