@@ -39,7 +39,7 @@ bool endsWord(std::uint8_t c) {
 }  // namespace
 
 void putCell(Screen& s, std::uint8_t character, std::uint8_t colour, int row, int column) {
-    // The BIOS would wrap a column past the grid onto the next row; such a cell has no place.
+    // Only an untested first word reaches past column 39; those characters have no cell.
     if (column >= kColumns) return;
     pc::setCursorPosition(s.machine.video, row, column);
     pc::writeCharAndAttribute(s.machine.video, character, colour & 0x7F, 1);
