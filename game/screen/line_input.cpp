@@ -1,6 +1,4 @@
 // Keys and the line editor of the input area.
-#include <array>
-
 #include "game/screen/screen.h"
 #include "pc/dos.h"
 #include "pc/machine.h"
@@ -12,14 +10,6 @@ namespace {
 constexpr std::uint8_t kUnderscore = '_';
 constexpr int kRefusalTone = 100;
 constexpr int kRefusalTones = 3;
-
-// Stand-ins for the language library's character helpers until it lands.
-char upperCased(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-bool isPlain(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == ' ';
-}
 
 void refuse(Screen& s) {
     for (int n = 0; n < kRefusalTones; ++n) speakerTone(s, kRefusalTone);
@@ -48,10 +38,9 @@ bool waitEnterOrEscape(Screen& s) {
     }
 }
 
-void readLine(Screen& s, std::span<char> line) {
-    std::array<char, kLineBufferBytes> typed{};
-    int length = 0;
-    const auto typedText = [&] { return std::string_view(typed.data(), length); };
+void readLine(Screen& s, TextSpan line) {
+    LineText typedText;
+    const TextSpan typed(typedText);
 
     clearInputArea(s);
     putChar(s, kUnderscore);
@@ -59,27 +48,27 @@ void readLine(Screen& s, std::span<char> line) {
         const KeyCode key = readKey(s);
         if (key == kEnterKey) break;
         const bool deletion = key == kBackspaceKey || (key == kLeftArrowScan && s.extendedKey != 0);
-        if (deletion && length > 0) {
-            --length;
+        if (deletion && !typed.empty()) {
+            dropLastChar(typed);
             if (s.cursor.column == kLeftColumn && s.cursor.row <= kInputLastRow) {
                 backUpCursor(s);
-                writeInputEcho(s, typedText());
+                writeInputEcho(s, typed);
             } else {
                 backUpCursor(s);
             }
             putChar(s, ' ');
         } else if (s.extendedKey != 0 || s.cursor.row > kInputLastRow || key < ' ' ||
-                   length == kLineLimit) {
+                   typed.length() == lineCapacity) {
             // Codes 128 to 255 are negative here, so `key < ' '` refuses them too.
             refuse(s);
         } else {
-            const char c = upperCased(static_cast<char>(key));
-            typed[length++] = c;
+            const char c = toUpperChar(static_cast<char>(key));
+            appendChar(typed, c);
             if (c == ' ') {
                 // A word split over two rows by the echo leaves its head on the row above.
                 setTextCursor(s, kLeftColumn, s.cursor.row - 1);
                 blankLine(s);
-                writeInputEcho(s, typedText());
+                writeInputEcho(s, typed);
             } else {
                 echoChar(s, static_cast<std::uint8_t>(c));
             }
@@ -87,13 +76,9 @@ void readLine(Screen& s, std::span<char> line) {
         if (s.cursor.row <= kInputLastRow) putChar(s, kUnderscore);
     }
 
-    if (!line.empty()) {
-        const std::size_t room = line.size() - 1;
-        std::size_t out = 0;
-        for (char c : typedText())
-            if (isPlain(c) && out < room) line[out++] = c;
-        line[out] = 0;
-    }
+    line.clear();
+    for (char c : typed.view())
+        if (isPlainChar(c)) appendChar(line, c);
     clearInputArea(s);
 }
 

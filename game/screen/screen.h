@@ -4,14 +4,14 @@
 // This is the only part of the game that touches the PC's video, keyboard, clock and speaker.
 //
 // Every operation takes the one Screen record of the run by reference; a test starts from a
-// fresh one. Texts passed in end at their first zero byte or at the end of the view,
-// whichever comes first.
+// fresh one. Texts are the language's zero-terminated texts (TextView, TextSpan).
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <span>
 #include <string_view>
+
+#include "game/language/language.h"
 
 namespace pc {
 struct Machine;
@@ -36,7 +36,7 @@ struct GraphicsPoint {
 };
 
 struct Screen {
-    explicit Screen(pc::Machine& pc) : machine(pc) {}
+    explicit Screen(pc::Machine& m) : machine(m) {}
 
     pc::Machine& machine;
     TextCursor cursor;                // where the next text goes; (0, 0) at start
@@ -78,26 +78,26 @@ void setTextCursor(Screen& s, int column, int row);
 // the spaces at the break are not written; a segment of 34 characters breaks by force. The
 // first word is written from the cursor untested. Other control codes are written as their
 // glyphs. The next row after row 24 is row 0. Blanks nothing by itself. Returns 0.
-int writeText(Screen& s, std::string_view text);
+int writeText(Screen& s, TextView text);
 // Blanks six rows from the cursor's row, from the cursor's column to column 36; the cursor
 // does not move.
 void clearRows(Screen& s);
 // Blanks the question window (rows 3 to 8) and puts the cursor at row 3, column 3.
 void clearQuestionWindow(Screen& s);
 // clearQuestionWindow, then writeText.
-void showMessage(Screen& s, std::string_view text);
+void showMessage(Screen& s, TextView text);
 // Blanks the input area (rows 15 to 20) and puts the cursor at row 16, column 3.
 void clearInputArea(Screen& s);
 // writeText of 34 spaces: from column 3 it blanks the cursor's row and moves to the next.
 void blankLine(Screen& s);
 // Blanks the prompt lines (rows 22 and 23), writes `text` from row 22, column 3, and puts the
 // text cursor back where it was.
-void showPrompt(Screen& s, std::string_view text);
+void showPrompt(Screen& s, TextView text);
 // Blanks the cell under the cursor, then goes one column back; from column 3 to column 36 of
 // the row above, except in row 16, where the cursor stays.
 void backUpCursor(Screen& s);
 // Cursor to row 16, column 3, then writeText.
-void writeInputEcho(Screen& s, std::string_view text);
+void writeInputEcho(Screen& s, TextView text);
 
 // ---------------------------------------------------------------------------------------------
 // Keys and line input
@@ -110,10 +110,6 @@ inline constexpr KeyCode kEscapeKey = 27;
 inline constexpr KeyCode kBackspaceKey = 8;
 inline constexpr KeyCode kLeftArrowScan = 75;  // with extendedKey set
 
-// The longest line readLine takes, and the room its result needs (the terminator included).
-inline constexpr int kLineLimit = 135;
-inline constexpr int kLineBufferBytes = kLineLimit + 1;
-
 // Drops every key typed before the call, then waits for one key without echo. An extended
 // key gives its scan code with extendedKey set to 1; any other key its code with 0.
 KeyCode readKey(Screen& s);
@@ -121,10 +117,10 @@ KeyCode readKey(Screen& s);
 bool waitEnterOrEscape(Screen& s);
 // Lets the player type one line in the input area: an underscore as cursor, BACKSPACE and
 // the left arrow delete, every space re-flows the line, a refused key sounds three tones.
-// On ENTER stores the typed letters (upper-cased), digits and spaces, in order and followed
-// by a zero byte, into `line` (kLineBufferBytes for a whole line; a smaller buffer gets the
-// line cut to fit), and blanks the input area.
-void readLine(Screen& s, std::span<char> line);
+// The line holds at most lineCapacity (135) characters. On ENTER stores the typed letters
+// (upper-cased), digits and spaces, in order, into `line` (a LineText holds any line; a
+// smaller text gets it cut), and blanks the input area.
+void readLine(Screen& s, TextSpan line);
 
 // ---------------------------------------------------------------------------------------------
 // Title picture and graphics primitives
@@ -168,5 +164,14 @@ void showThinking(Screen& s);
 // Kept for the start and the exit of the game; on this PC they have nothing to do.
 void installDiskErrorHandler(Screen& s);
 void restoreDiskErrorHandler(Screen& s);
+
+// What the language's table scans show, on this screen.
+struct ScreenScanEffects final : ScanEffects {
+    explicit ScreenScanEffects(Screen& s) : screen(s) {}
+    void clearQuestionWindow() override;
+    void showThinking() override;
+
+    Screen& screen;
+};
 
 }  // namespace game

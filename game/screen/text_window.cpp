@@ -1,5 +1,6 @@
 // The text cursor, the regions and the word-wrapping writer.
 #include <cstddef>
+#include <string_view>
 
 #include "game/screen/screen.h"
 #include "pc/machine.h"
@@ -12,8 +13,8 @@ namespace {
 constexpr int kRows = 25;
 constexpr int kColumns = 40;
 constexpr int kClearedRows = 6;
-constexpr std::string_view kBlankLine = "                                  ";
-static_assert(kBlankLine.size() == kLineWidth);
+constexpr char kBlankLine[] = "                                  ";
+static_assert(sizeof kBlankLine == kLineWidth + 1);
 
 std::int8_t nextRow(std::int8_t row) {
     const int next = row + 1;
@@ -25,7 +26,7 @@ void newLine(Screen& s) {
     s.cursor.column = static_cast<std::int8_t>(kLeftColumn);
 }
 
-// The byte at `offset`, or 0 at the end of the view.
+// The byte at `offset`, or 0 at the end of the text.
 std::uint8_t byteAt(std::string_view text, std::size_t offset) {
     return offset < text.size() ? static_cast<std::uint8_t>(text[offset]) : 0;
 }
@@ -38,7 +39,7 @@ bool endsWord(std::uint8_t c) {
 }  // namespace
 
 void putCell(Screen& s, std::uint8_t character, std::uint8_t colour, int row, int column) {
-    // The BIOS would wrap a column past the grid onto the next row; such a cell has no place.
+    // Only an untested first word reaches past column 39; those characters have no cell.
     if (column >= kColumns) return;
     pc::setCursorPosition(s.machine.video, row, column);
     pc::writeCharAndAttribute(s.machine.video, character, colour & 0x7F, 1);
@@ -62,7 +63,8 @@ void setTextCursor(Screen& s, int column, int row) {
     s.cursor.column = static_cast<std::int8_t>(column);
 }
 
-int writeText(Screen& s, std::string_view text) {
+int writeText(Screen& s, TextView shown) {
+    const std::string_view text = shown.view();
     std::size_t segment = 0;  // offset of the current segment in the text
     int start = s.cursor.column;
     std::size_t i = 0;
@@ -117,7 +119,7 @@ void clearQuestionWindow(Screen& s) {
     setTextCursor(s, kLeftColumn, kQuestionRow);
 }
 
-void showMessage(Screen& s, std::string_view text) {
+void showMessage(Screen& s, TextView text) {
     clearQuestionWindow(s);
     writeText(s, text);
 }
@@ -132,7 +134,7 @@ void blankLine(Screen& s) {
     writeText(s, kBlankLine);
 }
 
-void showPrompt(Screen& s, std::string_view text) {
+void showPrompt(Screen& s, TextView text) {
     const TextCursor kept = s.cursor;
     setTextCursor(s, kLeftColumn, kPromptRow);
     blankLine(s);
@@ -153,7 +155,7 @@ void backUpCursor(Screen& s) {
     }
 }
 
-void writeInputEcho(Screen& s, std::string_view text) {
+void writeInputEcho(Screen& s, TextView text) {
     setTextCursor(s, kLeftColumn, kInputFirstRow);
     writeText(s, text);
 }

@@ -37,7 +37,8 @@ TEST_F(Graphics, PlotPointCountsYFromTheBottomAndIgnoresPointsOffTheScreen) {
     EXPECT_EQ(pixel(319, 0), 3);
 
     const pc::FrameBuffer before = m.video.frame;
-    for (auto [x, y] : std::vector<std::pair<int, int>>{{320, 0}, {0, 200}, {-1, 0}, {0, -1}})
+    for (auto [x, y] :
+         std::vector<std::pair<int, int>>{{320, 0}, {0, 200}, {-1, 0}, {-4, 0}, {0, -1}, {5, -1}})
         game::plotPoint(s, x, y);
     EXPECT_EQ(m.video.frame, before);
 }

@@ -2,10 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
+#include <deque>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "game/screen/screen.h"
+#include "pc/display.h"
+#include "pc/machine.h"
+#include "pc/session.h"
 #include "screen_run.h"
 
 namespace {
@@ -24,10 +31,9 @@ struct TypedLine {
 TypedLine typeLine(const std::string& keys) {
     TypedLine typed;
     typed.run = runScreen(keys, [&](game::Screen& s) {
-        std::array<char, game::kLineBufferBytes> line;
-        line.fill('!');
+        game::LineText line("LEFT OVER");
         game::readLine(s, line);
-        typed.line = line.data();
+        typed.line = line.c_str();
     });
     return typed;
 }
@@ -170,9 +176,9 @@ TEST(ReadLine, EveryKeyIsTakenOrRefused) {
 TEST(ReadLine, AShortBufferGetsTheLineCut) {
     std::string line;
     runScreen("abcdef\n", [&](game::Screen& s) {
-        std::array<char, 4> small;
+        game::Text<3> small;
         game::readLine(s, small);
-        line = small.data();
+        line = small.c_str();
     });
     EXPECT_EQ(line, "ABC");
 }
@@ -201,6 +207,43 @@ TEST(ReadKey, ExtendedKeysGiveTheirScanCode) {
     });
     const std::vector<std::pair<int, int>> expected = {{59, 1}, {'a', 0}, {75, 1}, {-56, 0}};
     EXPECT_EQ(keys, expected);
+}
+
+// A person at the keyboard: keys pressed while the program was busy, then keys pressed
+// while it waits.
+struct Person : pc::Display {
+    std::deque<pc::Key> pressedWhileBusy, pressedWhileWaiting;
+
+    void show(pc::Machine&) override {}
+    std::optional<pc::Key> waitKey(pc::Machine&) override {
+        if (pressedWhileWaiting.empty()) return std::nullopt;
+        const pc::Key key = pressedWhileWaiting.front();
+        pressedWhileWaiting.pop_front();
+        return key;
+    }
+    void pollKeys(pc::Machine& m) override {
+        for (const pc::Key& key : pressedWhileBusy) m.keyboard.typedAhead.push_back(key);
+        pressedWhileBusy.clear();
+    }
+    void playBurst(pc::Machine&, int, int, bool) override {}
+};
+
+TEST(ReadKey, KeysTypedBeforeTheWaitAreDropped) {
+    pc::Machine m;
+    pc::Session session;
+    auto person = std::make_unique<Person>();
+    person->pressedWhileBusy = {pc::charKey('x'), pc::extendedKey(pc::scan::kF1)};
+    person->pressedWhileWaiting = {pc::charKey('a')};
+    m.keyboard.typedAhead.push_back(pc::charKey('y'));
+    session.display = std::move(person);
+    m.session = &session;
+
+    game::Screen s(m);
+    s.extendedKey = 1;
+    EXPECT_EQ(game::readKey(s), 'a');
+    EXPECT_EQ(s.extendedKey, 0);
+    EXPECT_TRUE(m.keyboard.typedAhead.empty());
+    EXPECT_FALSE(m.keyboard.pendingScan.has_value());
 }
 
 }  // namespace

@@ -52,13 +52,13 @@ TEST_F(TextWindow, MessageEndsBehindItsClosingSpace) {
 TEST_F(TextWindow, ThirtyFourLettersFillTheLineAndTheNextGoesDown) {
     const std::string letters34 = "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGH";
     game::setTextCursor(s, 3, 3);
-    game::writeText(s, letters34);
+    game::writeText(s, letters34.c_str());
     EXPECT_EQ(cells(3, 3, 34), letters34);
     EXPECT_EQ(s.cursor, at(4, 3));
 
     game::clearQuestionWindow(s);
-    game::writeText(s, letters34 + "Z");
-    EXPECT_EQ(cells(3, 3, 34), letters34);
+    game::writeText(s, (letters34 + "Z").c_str());
+    EXPECT_EQ(row(3), "   " + letters34 + "   ");
     EXPECT_EQ(row(4), "   Z                                    ");
     EXPECT_EQ(s.cursor, at(4, 4));
 }
@@ -79,7 +79,7 @@ TEST_F(TextWindow, AWordThatWouldReachColumn37MovesDownWithoutItsSpace) {
     for (const Case& c : {Case{"BCD", true}, Case{"BCDE", false}}) {
         paintBackground();
         game::setTextCursor(s, 3, 3);
-        game::writeText(s, thirty + " " + c.word);
+        game::writeText(s, (thirty + " " + c.word).c_str());
         EXPECT_EQ(cells(3, 3, 30), thirty) << c.word;
         if (c.fits) {
             EXPECT_EQ(cells(3, 33, 7), " BCD###");
@@ -97,7 +97,7 @@ TEST_F(TextWindow, SpacesAtABreakAreSkippedButSpacesAfterALineFeedIndent) {
     paintBackground();
     game::setTextCursor(s, 3, 3);
     // The first two spaces fit in front of the word; the third breaks the line unwritten.
-    game::writeText(s, std::string(30, 'A') + "   BCDE\n   X");
+    game::writeText(s, (std::string(30, 'A') + "   BCDE\n   X").c_str());
     EXPECT_EQ(cells(3, 33, 4), "  ##");
     EXPECT_EQ(row(4), "###BCDE#################################");
     EXPECT_EQ(row(5), "###   X#################################");
@@ -132,7 +132,7 @@ TEST_F(TextWindow, ABreakFromRow24ContinuesInRow0) {
                           Case{thirty + "BCDETOP", at(0, 6)}}) {
         game::setVideoMode(s, game::kGraphicsMode);
         game::setTextCursor(s, 3, 24);
-        game::writeText(s, c.text);
+        game::writeText(s, c.text.c_str());
         EXPECT_EQ(s.cursor, c.after) << c.text;
         EXPECT_EQ(cells(0, 3, 3), "TOP") << c.text;
     }
