@@ -3,11 +3,7 @@
 
 namespace game {
 
-void readLineInto(Game& g, TextSpan reply) {
-    char line[kLineBufferBytes];
-    readLine(g.screen, line);
-    copyText(reply, line);
-}
+void readLineInto(Game& g, TextSpan reply) { readLine(g.screen, reply); }
 
 bool readAnswer(Game& g, TextSpan reply) {
     readLineInto(g, reply);

@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <cstdint>
 
 #include "game/dialogue/dialogue.h"
@@ -26,11 +25,9 @@ void showHelp(Game& g, bool inGame) {
     for (int size : helpPageSizes) {
         clearQuestionWindow(g.screen);
         std::uint8_t page[kHelpPageBuffer] = {};
-        const int got = pc::dosRead(m, file, {page, static_cast<std::size_t>(size)});
-        const auto bytes = static_cast<std::size_t>(std::max(got, 0));
-        const auto end = std::find(page, page + bytes, std::uint8_t{0});
-        writeText(g.screen, std::string_view(reinterpret_cast<const char*>(page),
-                                             static_cast<std::size_t>(end - page)));
+        // The buffer is larger than any page, so the text read always ends in a zero.
+        pc::dosRead(m, file, {page, static_cast<std::size_t>(size)});
+        writeText(g.screen, TextView(reinterpret_cast<const char*>(page)));
         if (!waitEnterOrEscape(g.screen)) break;
     }
     pc::dosClose(m, file);

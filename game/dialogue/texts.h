@@ -11,10 +11,10 @@ namespace game {
 using MessageText = Text<160>;
 
 inline void say(Game& g, TextView text) {
-    writeText(g.screen, text.view());
+    writeText(g.screen, text);
 }
 inline void tell(Game& g, TextView text) {
-    showMessage(g.screen, text.view());
+    showMessage(g.screen, text);
 }
 
 // writeText of first + second as one text.

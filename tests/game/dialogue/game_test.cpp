@@ -132,3 +132,50 @@ TEST_F(Game, UnparsableStatementIsAskedAgainAfterThinking) {
 }
 
 }  // namespace
+
+namespace {
+
+// A text of exactly `length` characters that starts with `head`.
+std::string padded(const std::string& head, std::size_t length) {
+    std::string text = head;
+    while (text.size() < length) text += text.size() % 6 == 5 ? ' ' : 'X';
+    if (text.back() == ' ') text.back() = 'Y';
+    return text;
+}
+
+// Turns that each teach one new thing with one new property, every question answered NO, so
+// that the script does not depend on the random choice of questions.
+std::string teachThings(int count, std::size_t nameLength, std::size_t textLength) {
+    std::string keys = "NEW\n";
+    for (int k = 0; k < count; ++k) {
+        if (k > 0) keys += "\n";  // the turn-start prompt
+        for (int known = 0; known < k; ++known) keys += "NO\n";
+        const std::string number = std::to_string(100 + k);
+        keys += padded("THING " + number, nameLength) + "\n";
+        keys += "IT IS " + padded("COLOUR " + number, textLength) + "\n";
+        keys += "YES\n";  // play again
+    }
+    return keys;
+}
+
+TEST_F(Game, FullStoreSaysSoOffersToSaveAndEndsTheGame) {
+    // Each thing costs 8 + 100 + 5 + 100 + 4 = 217 bytes: 37 fit, the 38th thing does not.
+    std::string keys = teachThings(38, 100, 100);
+    keys.resize(keys.size() - 4);  // the 38th turn ends in the store-full message
+    const Played r = run(keys + "\nNO\n");
+    const int full = r.find("BEEP!");
+    ASSERT_GE(full, 0);
+    EXPECT_EQ(window(r.at(full)),
+              "BEEP!  I'M SORRY, BUT I CAN'T|LEARN ANY MORE INFORMATION FOR|THIS GAME.  PLEASE START A NEW|GAME AND USE A NEW PASSWORD!");
+    EXPECT_NE(r.trace.find("tone 250\ntone 250\nscreen"), std::string::npos);
+    EXPECT_EQ(window(r.at(full + 1)),
+              "DO YOU WANT ME TO SAVE WHAT I'VE|LEARNED THIS TIME? (Y/N)");
+    // Back at the greeting: the game and what it learned are gone.
+    EXPECT_EQ(window(r.last()).substr(0, 20), "Hi!  I'm Q.U.I.R.K.O");
+    // It came in the 38th turn: the turn-start prompt waits for one key, once a turn.
+    int turnStarts = 0;
+    for (int i = 0; i < full; ++i) turnStarts += window(r.at(i)).rfind("READY, SET, GO!", 0) == 0;
+    EXPECT_EQ(turnStarts, 37);
+}
+
+}  // namespace
