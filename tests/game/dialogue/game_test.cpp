@@ -166,16 +166,50 @@ TEST_F(Game, FullStoreSaysSoOffersToSaveAndEndsTheGame) {
     const int full = r.find("BEEP!");
     ASSERT_GE(full, 0);
     EXPECT_EQ(window(r.at(full)),
-              "BEEP!  I'M SORRY, BUT I CAN'T|LEARN ANY MORE INFORMATION FOR|THIS GAME.  PLEASE START A NEW|GAME AND USE A NEW PASSWORD!");
+              "BEEP!  I'M SORRY, BUT I CAN'T|LEARN ANY MORE INFORMATION FOR|THIS GAME.  PLEASE "
+              "START A NEW|GAME AND USE A NEW PASSWORD!");
     EXPECT_NE(r.trace.find("tone 250\ntone 250\nscreen"), std::string::npos);
-    EXPECT_EQ(window(r.at(full + 1)),
-              "DO YOU WANT ME TO SAVE WHAT I'VE|LEARNED THIS TIME? (Y/N)");
+    EXPECT_EQ(window(r.at(full + 1)), "DO YOU WANT ME TO SAVE WHAT I'VE|LEARNED THIS TIME? (Y/N)");
     // Back at the greeting: the game and what it learned are gone.
     EXPECT_EQ(window(r.last()).substr(0, 20), "Hi!  I'm Q.U.I.R.K.O");
     // It came in the 38th turn: the turn-start prompt waits for one key, once a turn.
     int turnStarts = 0;
     for (int i = 0; i < full; ++i) turnStarts += window(r.at(i)).rfind("READY, SET, GO!", 0) == 0;
     EXPECT_EQ(turnStarts, 37);
+}
+
+}  // namespace
+
+namespace {
+
+// Thinking steps between a key and the next wait, as tones in the trace.
+TEST_F(Game, EveryThinkingStepSoundsOneTone) {
+    // Keys 0..3 are NEW and its ENTER; the give-up question waits before "A".
+    const std::string keys = kTeachBall + "YES\n\nYES\n";
+    const Played r = run(keys);
+    auto tonesAfterKey = [&](std::size_t key) { return r.tonesBefore.at(key + 1).size(); };
+    const std::size_t name = 4, statement = name + 7, again = statement + 12;
+    // "A BALL": the leading-words table matches at once; ten steps before the request.
+    EXPECT_EQ(tonesAfterKey(name + 6), 10u);
+    // "IT IS ROUND": IS patterns 1 to 11 miss.
+    EXPECT_EQ(tonesAfterKey(statement + 11), 11u);
+    // "YES" to play again is tested as a no only (17 misses); the next turn waits for ENTER.
+    EXPECT_EQ(tonesAfterKey(again + 3), 17u);
+    // ENTER at the turn start: one step per thing in each pass of the question choice.
+    EXPECT_EQ(tonesAfterKey(again + 4), 2u);
+    // YES to "IS IT ROUND?": 17 no patterns and 18 yes patterns miss (35), then the question
+    // choice counts one thing and the guess looks at one.
+    EXPECT_EQ(tonesAfterKey(again + 8), 35u + 1 + 1);
+    EXPECT_EQ(window(r.last()), "IS IT A BALL?");
+}
+
+TEST_F(Game, ThinkingTonesAreThoseOfTheTable) {
+    const Played r = run("NEW\nA BALL\n");
+    for (int n : r.tonesBefore.back()) {
+        EXPECT_TRUE(n == 100 || n == 125 || n == 150 || n == 175 || n == 200 || n == 225 ||
+                    n == 250)
+            << n;
+    }
 }
 
 }  // namespace

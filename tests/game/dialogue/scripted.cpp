@@ -66,6 +66,7 @@ Played play(const std::string& keys, const std::vector<pc::Disk>& disks) {
     run.trace = result.trace;
     std::istringstream in(result.trace);
     std::string line;
+    run.tonesBefore.emplace_back();
     while (std::getline(in, line)) {
         if (line == "screen") {
             Screen screen;
@@ -74,8 +75,10 @@ Played play(const std::string& keys, const std::vector<pc::Disk>& disks) {
                 screen.push_back(line.substr(1, line.size() - 2));
             }
             run.screens.push_back(screen);
+            run.tonesBefore.emplace_back();
         } else if (line.rfind("tone ", 0) == 0) {
             ++run.tones;
+            run.tonesBefore.back().push_back(std::stoi(line.substr(5)));
         }
     }
     return run;

@@ -31,6 +31,9 @@ struct Played {
     std::vector<Screen> screens;  // one per wait for a key
     std::string trace;
     int tones = 0;
+    // The tones played between the wait before screen n and that screen (index 0: before the
+    // first wait).
+    std::vector<std::vector<int>> tonesBefore;
     const Screen& last() const { return screens.back(); }
     // The screen shown at the n-th wait for a key (from 0), i.e. before the n-th key.
     const Screen& at(std::size_t n) const { return screens.at(n); }
