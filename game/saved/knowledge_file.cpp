@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "game/saved/saved.h"
@@ -30,8 +31,8 @@ void showPromptAndWait(Screen& s, std::string_view text) {
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-// The number of things, but never more than one past what a file can hold, so that a
-// chain that should not loop cannot hold the walk.
+// The number of things, counted at most to one past what a file can hold (which also ends
+// the walk of a damaged chain that loops).
 int countThings(const KnowledgeBase& kb) {
     int count = 0;
     for (ThingRef thing = kb.things(); thing && count <= kMostInFile; thing = thingNext(kb, thing))
