@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdint>
 #include <span>
-#include <string_view>
 #include <vector>
 
 #include "game/saved/saved.h"
@@ -18,12 +17,11 @@ constexpr char kLineFeed = 0x0A;
 // Counts and indices are single bytes.
 constexpr int kMostInFile = 255;
 
-constexpr std::string_view kUnableToSave =
-    "Unable to save that which I now know.\nPlease press ENTER.";
-constexpr std::string_view kTooBigToSave = "This game is too big to save.\nPlease press ENTER.";
-constexpr std::string_view kCantRemember = "I'm afraid I can't remember.\nPlease press ENTER.";
+constexpr const char* kUnableToSave = "Unable to save that which I now know.\nPlease press ENTER.";
+constexpr const char* kTooBigToSave = "This game is too big to save.\nPlease press ENTER.";
+constexpr const char* kCantRemember = "I'm afraid I can't remember.\nPlease press ENTER.";
 
-void showPromptAndWait(Screen& s, std::string_view text) {
+void showPromptAndWait(Screen& s, TextView text) {
     showPrompt(s, text);
     waitEnterOrEscape(s);
 }

@@ -183,7 +183,7 @@ struct ScratchDir {
 // ---------------------------------------------------------------------------------------------
 // The save dialogue's seams
 
-inline constexpr std::string_view kStandingPrompt =
+inline constexpr const char* kStandingPrompt =
     "Type a response, then ENTER.  You can also type QUIT, SAVE, or HELP.";
 
 // Stands in for the game dialogue: a question is answered by one typed line; a reply of QUIT
@@ -193,10 +193,8 @@ struct DialogueSeams : game::SaveDialogueSeams {
 
     void askUntilAnswered(game::TextView question, game::TextSpan reply) override {
         game::clearQuestionWindow(s);
-        game::writeText(s, question.view());
-        std::array<char, game::kLineBufferBytes> line{};
-        game::readLine(s, line);
-        reply.assign(line.data(), std::string_view(line.data()).size());
+        game::writeText(s, question);
+        game::readLine(s, reply);
         if (reply.view() == "QUIT") abandonFlag = true;
         ++questions;
     }
