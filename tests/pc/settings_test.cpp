@@ -216,7 +216,7 @@ TEST(ProgramSettings, NoDisplayAndNoTerminalExitsWithOne) {
 
 TEST(ProgramSettings, AGoodScriptRunsAndTraces) {
     TempDir dir;
-    std::ofstream(dir / "keys") << "<ESC>";
+    std::ofstream(dir / "keys") << "QUIT\n<ESC>\n";
     const Outcome run = runBinary(
         "quizzatron",
         {{"PC_KEYS", dir / "keys"}, {"PC_TRACE", dir / "trace"}, {"PC_DRIVE_A", dir.str()}},
