@@ -205,7 +205,9 @@ void copyProgram(Copier& c) {
 }
 
 void copyProgram(pc::Machine& m) {
-    auto c = std::make_unique<Copier>(m);  // the buffer is too big for some stacks
+    // On the heap: the buffer is too big for some stacks. Braces, as not every compiler
+    // builds an aggregate from parentheses yet.
+    auto c = std::unique_ptr<Copier>(new Copier{m, {}, {}});
     copyProgram(*c);
 }
 

@@ -42,8 +42,8 @@ void showHelp(Game& g, bool inGame) {
 void showWelcome(Screen& s) {
     static constexpr const char* welcome[] = {
         " WELCOME TO THE QUIZZATRON!\n\nThe brain in THE QUIZZATRON belongs",
-        " to a Quirky Universal Information Retrieval Knowledge Operator, also known as "
-        "Q.U.I.R.K.O. ",
+        (" to a Quirky Universal Information Retrieval Knowledge Operator, also known as "
+         "Q.U.I.R.K.O. "),
         " She's pretty smart, but the real genius is YOU, because Q.U.I.R.K.O. only knows",
         " what you teach her!\n\nTHE QUIZZATRON is similar to the game '20 Questions.'",
         "  Just think of an object.  Then Q.U.I.R.K.O. will ask you questions until she can",
