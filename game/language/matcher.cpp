@@ -1,4 +1,7 @@
 // The word-pattern matcher: a recursive walk over the pattern and the text, in place.
+#include <array>
+#include <cstdint>
+
 #include "game/language/language.h"
 
 namespace game {
@@ -36,27 +39,59 @@ struct Level {
     ~Level() { probe.leave(); }
 };
 
+// The places of the walk already known not to match, by word number in the pattern and in
+// the text. A pattern read from a file may hold many wildcards, and the ways they can share
+// out a line's words grow beyond any waiting; remembered, each place is tried once. Whether a
+// place matches does not depend on how the walk came there, and the capture is written only
+// on the way back from a match, so the result and the capture stay those of the plain walk.
+// Every word of the pattern is taken with a word of the text, so the pattern's number never
+// exceeds the text's; places from the text's 128th word on are not remembered (no text of the
+// game has that many).
+class Misses {
+  public:
+    static constexpr int kWords = 128;
+    bool known(int p, int t) const noexcept {
+        return t < kWords && (bits_[index(p, t) / 64] >> (index(p, t) % 64) & 1) != 0;
+    }
+    void note(int p, int t) noexcept {
+        if (t < kWords) bits_[index(p, t) / 64] |= std::uint64_t{1} << (index(p, t) % 64);
+    }
+
+  private:
+    static int index(int p, int t) noexcept { return t * kWords + p; }
+    std::array<std::uint64_t, kWords * kWords / 64> bits_{};
+};
+
 // Every level but the last consumes one text word, so the depth is at most the number of the
-// text's words plus one.
+// text's words plus one. pw and tw number the words at p and t.
 template <class Probe>
-bool matchFrom(const char* p, const char* t, TextSpan& capture, Probe& probe) noexcept {
+bool matchFrom(const char* p, const char* t, int pw, int tw, TextSpan& capture, Probe& probe,
+               Misses& misses) noexcept {
     Level<Probe> level(probe);
     p = skipBlanks(p);
     t = skipBlanks(t);
     if (*p == 0 || *t == 0) return *p == 0 && *t == 0;
+    if (misses.known(pw, tw)) return false;
 
+    bool matched = false;
     // A literal that matches leaves no other alternative.
-    if (wordEquals(p, t)) return matchFrom(nextWord(p), nextWord(t), capture, probe);
-
-    bool captures = isLone(p, '>');
-    if (!captures && !isLone(p, '*')) return false;
-
-    // The wildcard takes this one word, or this word and at least one more.
-    const char* afterWord = nextWord(t);
-    bool matched = matchFrom(nextWord(p), afterWord, capture, probe) ||
-                   matchFrom(p, afterWord, capture, probe);
-    if (matched && captures) prependCapture(t, capture);
+    if (wordEquals(p, t)) {
+        matched = matchFrom(nextWord(p), nextWord(t), pw + 1, tw + 1, capture, probe, misses);
+    } else if (isLone(p, '>') || isLone(p, '*')) {
+        // The wildcard takes this one word, or this word and at least one more.
+        const char* afterWord = nextWord(t);
+        matched = matchFrom(nextWord(p), afterWord, pw + 1, tw + 1, capture, probe, misses) ||
+                  matchFrom(p, afterWord, pw, tw + 1, capture, probe, misses);
+        if (matched && isLone(p, '>')) prependCapture(t, capture);
+    }
+    if (!matched) misses.note(pw, tw);
     return matched;
+}
+
+template <class Probe>
+bool matchWords(TextView pattern, TextView text, TextSpan capture, Probe& probe) noexcept {
+    Misses misses;
+    return matchFrom(pattern.c_str(), text.c_str(), 0, 0, capture, probe, misses);
 }
 
 }  // namespace
@@ -97,7 +132,7 @@ void prependCapture(const char* textWord, TextSpan capture) noexcept {
 
 bool matchPattern(TextView pattern, TextView text, TextSpan capture) noexcept {
     NoProbe probe;
-    return matchFrom(pattern.c_str(), text.c_str(), capture, probe);
+    return matchWords(pattern, text, capture, probe);
 }
 
 bool matchPattern(TextView pattern, TextView text) noexcept {
@@ -107,7 +142,7 @@ bool matchPattern(TextView pattern, TextView text) noexcept {
 
 bool matchPattern(TextView pattern, TextView text, TextSpan capture, MatchProbe& probe) noexcept {
     DepthProbe depth{probe};
-    return matchFrom(pattern.c_str(), text.c_str(), capture, depth);
+    return matchWords(pattern, text, capture, depth);
 }
 
 bool matchAndCapture(TextView pattern, TextView text, TextSpan capture) noexcept {
