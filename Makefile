@@ -1,13 +1,23 @@
 # The two commands of the README: `make play` and `make test` (and `make bench`).
 # Each installs the Debian packages that are missing, configures and builds in $(BUILD).
+# `make test` also builds every test with AddressSanitizer and UndefinedBehaviorSanitizer in
+# $(SANITIZED) and runs them there too; built by clang, that build also holds the fuzz
+# targets, whose short runs are among its tests.
 
 BUILD ?= build
+SANITIZED ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 DATA_HOME := $(if $(XDG_DATA_HOME),$(XDG_DATA_HOME),$(HOME)/.local/share)
 # The second disk of drive A, where games are saved: Ctrl+F4 in the window puts it in.
 DATA_DISK ?= $(DATA_HOME)/quizzatron/data-disk
 
-.PHONY: all setup build play test bench clean
+# A finding stops the program, and so fails its test.
+SANITIZER_OPTIONS := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
+                     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+# No test may run for ever: a hang fails like any other fault.
+CTEST = ctest --output-on-failure -j$(JOBS) --timeout 900
+
+.PHONY: all setup build sanitized play test bench clean
 
 all: build
 
@@ -22,8 +32,23 @@ play: build
 	@mkdir -p "$(DATA_DISK)"
 	PC_DRIVE_A="$(abspath $(BUILD))/disk:$(DATA_DISK)" "$(BUILD)/bin/quizzatron"
 
-test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+# clang builds the sanitized tree when it can build fuzz targets, which then come with it.
+FUZZ_PROBE := extern \"C\" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }
+sanitized: setup
+	@compilers=""; \
+	if command -v clang++-14 >/dev/null && command -v clang-14 >/dev/null && \
+	   echo "$(FUZZ_PROBE)" | clang++-14 -x c++ -fsanitize=fuzzer,address,undefined -o /dev/null - 2>/dev/null; then \
+	  compilers="-DCMAKE_CXX_COMPILER=$$(command -v clang++-14) -DCMAKE_C_COMPILER=$$(command -v clang-14)"; \
+	else \
+	  echo "test: no clang++-14 with libFuzzer: the sanitized build uses the default compiler, the fuzz targets are skipped"; \
+	fi; \
+	echo cmake -S . -B $(SANITIZED) -DQZ_SANITIZE=ON $$compilers; \
+	cmake -S . -B $(SANITIZED) -DQZ_SANITIZE=ON $$compilers
+	cmake --build $(SANITIZED) -j$(JOBS)
+
+test: build sanitized
+	$(CTEST) --test-dir $(BUILD)
+	$(SANITIZER_OPTIONS) $(CTEST) --test-dir $(SANITIZED)
 
 bench: build
 	@set -e; for b in $(BUILD)/bench/bench_*; do \
@@ -31,4 +56,4 @@ bench: build
 	done
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZED)

@@ -6,6 +6,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -200,17 +201,20 @@ struct SessionFigures {
 };
 
 // Runs `program` on `disks` (disk 1 in the drive at the start of every run) until the script
-// is used up: each run starts at the item after the last one the run before it took. `after`
-// is called with the status of every run. A run that takes no item ends the session (it
-// would never get further).
+// is used up: each run starts at the item after the last one the run before it took, and is
+// given at most `chunk` items, so that `after` (called with the status of every run) looks
+// at the disks every so often. A run that takes no item ends the session (it would never get
+// further).
 inline SessionFigures runSession(const Script& script, const std::vector<pc::Disk>& disks,
                                  const pc::Program& program,
-                                 const std::function<void(int status)>& after) {
+                                 const std::function<void(int status)>& after,
+                                 std::size_t chunk = 2000) {
     SessionFigures figures;
     std::size_t from = 0;
     while (from < script.items.size()) {
         std::string text;
-        for (std::size_t i = from; i < script.items.size(); ++i) text += script.items[i];
+        const std::size_t end = std::min(script.items.size(), from + chunk);
+        for (std::size_t i = from; i < end; ++i) text += script.items[i];
         pc::Settings settings;
         settings.display = pc::DisplayKind::None;
         settings.keysText = std::move(text);
@@ -229,7 +233,7 @@ inline SessionFigures runSession(const Script& script, const std::vector<pc::Dis
         ++figures.statuses[status];
         figures.itemsTaken += taken;
         after(status);
-        if (taken == 0 || status == 124) break;
+        if (taken == 0) break;
         from += taken;
     }
     return figures;
