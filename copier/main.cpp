@@ -1,14 +1,7 @@
-// progcopy: until the copier lands, set the video mode and wait for ESC.
-#include "pc/dos.h"
-#include "pc/machine.h"
+// progcopy: "COPY A PROGRAM" on the emulated PC.
+#include "copier/copy/copy.h"
 #include "pc/session.h"
-#include "pc/video.h"
 
 int main() {
-    return pc::hostMain([](pc::Machine& m) {
-        pc::setVideoMode(m.video, 4);
-        while (pc::dosReadKey(m) != 27) {
-        }
-        pc::dosExit(m, 0);
-    });
+    return pc::hostMain([](pc::Machine& m) { copier::copyProgram(m); });
 }

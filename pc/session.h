@@ -2,6 +2,7 @@
 // trace, the WAV and the final screenshot.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -41,11 +42,14 @@ struct Session {
     std::vector<ScriptItem> script;
     std::size_t nextItem = 0;
     bool scripted = false;
-    std::unique_ptr<Display> display;  // null for DisplayKind::None
-    std::unique_ptr<TraceWriter> trace;
-    std::unique_ptr<WavWriter> wav;
-    std::string traceText;  // the trace, also kept in memory for tests
-    std::int64_t wavSamples = 0;
+    std::unique_ptr<Display> display;               // null for DisplayKind::None
+    std::unique_ptr<TraceWriter> trace;             // null when nothing records the trace
+    std::unique_ptr<WavWriter> wav;                 // null without PC_WAV
+    int tracedDisk = 0;                             // the drive's disk as the trace last named it
+    std::chrono::steady_clock::time_point started;  // the program's start, for real time
+
+    Session();
+    ~Session();  // out of line: the writers are complete only in session.cpp
 };
 
 using Program = std::function<void(Machine&)>;

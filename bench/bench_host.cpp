@@ -1,0 +1,70 @@
+// The host side's costs: reading a screen (the trace and the terminal host do it at every
+// wait or frame; goal: well under 1 ms), synthesizing a tone (goal: far faster than real
+// time), and a headless scripted run with a trace (goal: thousands of keys a second).
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "pc/dos.h"
+#include "pc/machine.h"
+#include "pc/screenread.h"
+#include "pc/session.h"
+#include "pc/speaker.h"
+#include "pc/tone.h"
+#include "pc/video.h"
+
+namespace {
+
+void fillWithText(pc::Video& video) {
+    pc::setVideoMode(video, 4);
+    for (int row = 0; row < 25; ++row) {
+        for (int column = 0; column < 40; ++column) {
+            pc::setCursorPosition(video, row, column);
+            pc::writeCharAndAttribute(video, static_cast<std::uint8_t>(33 + (row + column) % 94),
+                                      static_cast<std::uint8_t>(1 + row % 3), 1);
+        }
+    }
+}
+
+void BM_ReadScreenRows(benchmark::State& state) {
+    pc::Video video;
+    fillWithText(video);
+    for (auto _ : state) benchmark::DoNotOptimize(pc::readScreenRows(video.frame));
+}
+BENCHMARK(BM_ReadScreenRows);
+
+void BM_SynthesizeBurst(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    std::vector<std::int16_t> out;
+    for (auto _ : state) {
+        out.clear();
+        double phase = 0;
+        pc::synthesizeBurst(n, 20, phase, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    // Seconds of sound made per second of work.
+    state.counters["realtime"] =
+        benchmark::Counter(pc::burstSeconds(n, 20), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_SynthesizeBurst)->Arg(100)->Arg(250);
+
+void BM_ScriptedRun(benchmark::State& state) {
+    const std::string keys(1000, 'A');
+    for (auto _ : state) {
+        const auto result = pc::runScripted(keys, {}, [](pc::Machine& m) {
+            fillWithText(m.video);
+            for (;;) {
+                pc::dosReadKey(m);
+                pc::speakerBurst(m, 100, 20);
+            }
+        });
+        benchmark::DoNotOptimize(result.trace.data());
+    }
+    state.counters["keys/s"] =
+        benchmark::Counter(1000, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ScriptedRun)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,138 @@
+// Key scripts: every escape, every error, and the names the trace gives keys.
+#include "pc/keyscript.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pc/keys.h"
+
+namespace {
+
+using Kind = pc::ScriptItem::Kind;
+
+std::vector<pc::ScriptItem> parsed(std::string_view text) {
+    std::vector<pc::ScriptItem> items;
+    pc::ScriptError error;
+    EXPECT_TRUE(pc::parseKeyScript(text, items, error))
+        << text << ": line " << error.line << " column " << error.column << " " << error.text;
+    return items;
+}
+
+pc::Key onlyKey(std::string_view text) {
+    const auto items = parsed(text);
+    EXPECT_EQ(items.size(), 1u) << text;
+    if (items.size() != 1) return {};
+    EXPECT_EQ(items[0].kind, Kind::Key) << text;
+    return items[0].key;
+}
+
+TEST(KeyScript, EveryEscapeGivesItsKey) {
+    const struct {
+        const char* text;
+        pc::Key key;
+    } cases[] = {
+        {"<ENTER>", pc::charKey(13)},     {"<ESC>", pc::charKey(27)},
+        {"<BS>", pc::charKey(8)},         {"<TAB>", pc::charKey(9)},
+        {"<CTRL-C>", pc::charKey(3)},     {"<LT>", pc::charKey('<')},
+        {"<LEFT>", pc::extendedKey(75)},  {"<RIGHT>", pc::extendedKey(77)},
+        {"<UP>", pc::extendedKey(72)},    {"<DOWN>", pc::extendedKey(80)},
+        {"<HOME>", pc::extendedKey(71)},  {"<END>", pc::extendedKey(79)},
+        {"<PGUP>", pc::extendedKey(73)},  {"<PGDN>", pc::extendedKey(81)},
+        {"<INS>", pc::extendedKey(82)},   {"<DEL>", pc::extendedKey(83)},
+        {"<F1>", pc::extendedKey(59)},    {"<F2>", pc::extendedKey(60)},
+        {"<F3>", pc::extendedKey(61)},    {"<F4>", pc::extendedKey(62)},
+        {"<F5>", pc::extendedKey(63)},    {"<F6>", pc::extendedKey(64)},
+        {"<F7>", pc::extendedKey(65)},    {"<F8>", pc::extendedKey(66)},
+        {"<F9>", pc::extendedKey(67)},    {"<F10>", pc::extendedKey(68)},
+        {"<CODE:0>", pc::charKey(0)},     {"<CODE:32>", pc::charKey(32)},
+        {"<CODE:255>", pc::charKey(255)}, {"<CODE:007>", pc::charKey(7)},
+        {"<enter>", pc::charKey(13)},  // names are read without regard to case
+        {"a", pc::charKey('a')},          {">", pc::charKey('>')},
+        {"\t", pc::charKey(9)},           {"\xC3\xA9", pc::charKey(0xE9)},  // U+00E9: its code
+        {"\n", pc::charKey(13)},          {"\r\n", pc::charKey(13)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(onlyKey(c.text), c.key) << c.text;
+}
+
+TEST(KeyScript, DriveActionsCommentsAndOrder) {
+    const auto items = parsed("\xEF\xBB\xBFHI<SWAP><# put in the data disk >\n<DISK:2><EJECT>x");
+    ASSERT_EQ(items.size(), 7u);
+    EXPECT_EQ(items[0].key, pc::charKey('H'));
+    EXPECT_EQ(items[1].key, pc::charKey('I'));
+    EXPECT_EQ(items[2].kind, Kind::Swap);
+    EXPECT_EQ(items[3].key, pc::charKey(13));
+    EXPECT_EQ(items[4].kind, Kind::Disk);
+    EXPECT_EQ(items[4].disk, 2);
+    EXPECT_EQ(items[5].kind, Kind::Eject);
+    EXPECT_EQ(items[6].key, pc::charKey('x'));
+    EXPECT_TRUE(parsed("").empty());
+    EXPECT_TRUE(parsed("<#>\r").empty());
+}
+
+TEST(KeyScript, ErrorsNameLineColumnAndText) {
+    const struct {
+        const char* script;
+        int line, column;
+        const char* text;
+    } cases[] = {
+        {"<ENTR>", 1, 1, "<ENTR>"},
+        {"ab\ncd<ENTR>ef", 2, 3, "<ENTR>"},
+        {"<CODE:300>", 1, 1, "<CODE:300>"},
+        {"<CODE:256>", 1, 1, "<CODE:256>"},
+        {"<CODE:>", 1, 1, "<CODE:>"},
+        {"<CODE:-1>", 1, 1, "<CODE:-1>"},
+        {"<CODE:0x20>", 1, 1, "<CODE:0x20>"},
+        {"<DISK:0>", 1, 1, "<DISK:0>"},
+        {"<DISK:A>", 1, 1, "<DISK:A>"},
+        {"<>", 1, 1, "<>"},
+        {"< ENTER>", 1, 1, "< ENTER>"},
+        {"x<ENTER", 1, 2, "<ENTER"},
+        {"x<ENTER\r\ny", 1, 2, "<ENTER"},                // an escape closes on its own line
+        {"<# comment\n>", 1, 1, "<# comment"},           // so does a comment
+        {"\xC3\xA9\xE2\x82\xAC", 1, 2, "\xE2\x82\xAC"},  // U+20AC has no key code
+        {"ok\n\xFF", 2, 1, "\\xFF"},                     // not UTF-8
+        {"\xC0\x80", 1, 1, "\\xC0"},                     // an overlong form
+    };
+    for (const auto& c : cases) {
+        std::vector<pc::ScriptItem> items;
+        pc::ScriptError error;
+        EXPECT_FALSE(pc::parseKeyScript(c.script, items, error)) << c.script;
+        EXPECT_EQ(error.line, c.line) << c.script;
+        EXPECT_EQ(error.column, c.column) << c.script;
+        EXPECT_EQ(error.text, c.text) << c.script;
+    }
+}
+
+TEST(KeyNames, AsTheScriptWritesThem) {
+    const struct {
+        pc::Key key;
+        const char* name;
+    } cases[] = {
+        {pc::charKey('H'), "H"},          {pc::charKey('~'), "~"},
+        {pc::charKey(' '), "<CODE:32>"},  {pc::charKey('<'), "<LT>"},
+        {pc::charKey(13), "<ENTER>"},     {pc::charKey(27), "<ESC>"},
+        {pc::charKey(8), "<BS>"},         {pc::charKey(9), "<TAB>"},
+        {pc::charKey(3), "<CTRL-C>"},     {pc::charKey(1), "<CODE:1>"},
+        {pc::charKey(127), "<CODE:127>"}, {pc::charKey(200), "<CODE:200>"},
+        {pc::charKey(0), "<CODE:0>"},     {pc::extendedKey(75), "<LEFT>"},
+        {pc::extendedKey(83), "<DEL>"},   {pc::extendedKey(59), "<F1>"},
+        {pc::extendedKey(68), "<F10>"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pc::keyName(c.key), c.name);
+}
+
+TEST(KeyNames, ParseBackToTheSameKey) {
+    for (int code = 1; code < 256; ++code) {
+        const pc::Key key = pc::charKey(static_cast<std::uint8_t>(code));
+        EXPECT_EQ(onlyKey(pc::keyName(key)), key) << code;
+    }
+    for (int scan :
+         {59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 71, 72, 73, 75, 77, 79, 80, 81, 82, 83}) {
+        const pc::Key key = pc::extendedKey(static_cast<std::uint8_t>(scan));
+        EXPECT_EQ(onlyKey(pc::keyName(key)), key) << scan;
+    }
+}
+
+}  // namespace
