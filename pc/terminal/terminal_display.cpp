@@ -35,6 +35,27 @@ struct TermSize {
     bool known = false;
 };
 
+TermSize querySize(int in, int out) {
+    winsize ws{};
+    TermSize size;
+    if (::ioctl(out, TIOCGWINSZ, &ws) == 0 || ::ioctl(in, TIOCGWINSZ, &ws) == 0) {
+        size.columns = ws.ws_col;
+        size.rows = ws.ws_row;
+        size.known = ws.ws_col > 0 && ws.ws_row > 0;
+    }
+    return size;
+}
+
+bool fitsScreen(const TermSize& size) {
+    return size.known && size.columns >= kNeedColumns && size.rows >= kNeedRows;
+}
+
+void sayTooSmall(const TermSize& size) {
+    std::cerr << "PC_DISPLAY=terminal: the terminal must be at least 40 x 26";
+    if (size.known) std::cerr << " (it is " << size.columns << " x " << size.rows << ")";
+    std::cerr << ", and it is not interactive\n";
+}
+
 class TerminalDisplay final : public Display {
   public:
     explicit TerminalDisplay(const DisplaySettings& settings);
@@ -46,10 +67,7 @@ class TerminalDisplay final : public Display {
     void playBurst(Machine& m, int halfPeriod, int periods, bool block) override;
 
   private:
-    TermSize querySize() const;
-    bool fits() const {
-        return size_.known && size_.columns >= kNeedColumns && size_.rows >= kNeedRows;
-    }
+    bool fits() const { return fitsScreen(size_); }
     void draw(const Machine& m);
     void drawTooSmall();
     void onWake();
@@ -78,7 +96,7 @@ TerminalDisplay::TerminalDisplay(const DisplaySettings& settings) {
     // Opened first, so that what the sound libraries say lands on the ordinary screen.
     sound_ = std::make_unique<SpeakerSound>(settings.sound);
     interactive_ = ::isatty(in_) && ::isatty(out_);
-    size_ = querySize();
+    size_ = querySize(in_, out_);
     wake_ = enterTerminal(in_, out_);
 }
 
@@ -86,17 +104,6 @@ TerminalDisplay::~TerminalDisplay() {
     leaveTerminal();
     sound_.reset();
     SDL_Quit();
-}
-
-TermSize TerminalDisplay::querySize() const {
-    winsize ws{};
-    TermSize size;
-    if (::ioctl(out_, TIOCGWINSZ, &ws) == 0 || ::ioctl(in_, TIOCGWINSZ, &ws) == 0) {
-        size.columns = ws.ws_col;
-        size.rows = ws.ws_row;
-        size.known = ws.ws_col > 0 && ws.ws_row > 0;
-    }
-    return size;
 }
 
 void TerminalDisplay::writeOut(const std::string& text) {
@@ -160,9 +167,7 @@ void TerminalDisplay::show(Machine& m) {
     }
     if (!interactive_) {
         leaveTerminal();
-        std::cerr << "PC_DISPLAY=terminal: the terminal must be at least 40 x 26";
-        if (size_.known) std::cerr << " (it is " << size_.columns << " x " << size_.rows << ")";
-        std::cerr << ", and it is not interactive\n";
+        sayTooSmall(size_);
         throw ProgramExit{2};
     }
     if (fullRedraw_ || drawn_) {
@@ -175,7 +180,7 @@ void TerminalDisplay::onWake() {
     char buffer[64];
     while (::read(wake_, buffer, sizeof buffer) > 0) {
     }
-    size_ = querySize();
+    size_ = querySize(in_, out_);
     fullRedraw_ = true;
 }
 
@@ -278,6 +283,13 @@ void TerminalDisplay::playBurst(Machine& m, int halfPeriod, int periods, bool bl
 }  // namespace
 
 std::unique_ptr<Display> makeTerminalDisplay(const DisplaySettings& settings) {
+    // Nobody can make a terminal grow that is not a person's.
+    const bool interactive = ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
+    const TermSize size = querySize(STDIN_FILENO, STDOUT_FILENO);
+    if (!interactive && !fitsScreen(size)) {
+        sayTooSmall(size);
+        return nullptr;
+    }
     return std::make_unique<TerminalDisplay>(settings);
 }
 

@@ -37,6 +37,11 @@ void queueSilence(SpeakerFeed& feed, std::size_t samples) {
     feed.pending.insert(feed.pending.end(), samples, std::int16_t{0});
 }
 
+void dropPending(SpeakerFeed& feed) {
+    feed.pending.clear();
+    feed.pendingFrom = 0;
+}
+
 std::size_t pendingSamples(const SpeakerFeed& feed) {
     return feed.pending.size() - feed.pendingFrom;
 }
@@ -161,14 +166,16 @@ void SpeakerSound::startBurst(int halfPeriod, int periods) {
 void SpeakerSound::finishBurst(bool block) {
     if (device_ != 0) {
         SpeakerFeed& feed = *feed_;
+        // Without blocking (a run on the virtual clock) nothing waits: what does not fit
+        // is not heard.
+        if (!block) dropPending(feed);
         while (!feedRing(feed)) {
             // A device that has just been opened may take a while to start: the program
             // waits for it, that once, a little. A device that stalls later loses the sound
             // it could not take in time, so that the program keeps its pace.
             const auto now = Clock::now();
             if (now >= timelineEnd_ + startAllowance_) {
-                feed.pending.clear();
-                feed.pendingFrom = 0;
+                dropPending(feed);
                 break;
             }
             const std::size_t wait = std::min(pendingSamples(feed), feed.ring.capacity() / 4);

@@ -48,6 +48,7 @@ void queueSilence(SpeakerFeed& feed, std::size_t samples);
 // Moves pending samples into the ring as far as it has room; true when none is left.
 bool feedRing(SpeakerFeed& feed);
 std::size_t pendingSamples(const SpeakerFeed& feed);
+void dropPending(SpeakerFeed& feed);
 
 class SpeakerSound {
   public:
