@@ -2,11 +2,18 @@
 // waits 10 s for a key (goal: under 1 % of one core), and the lengths of the 35 speaker
 // bursts of a run of thinking steps against the original machine's (goal: within 2 % in sum).
 //
-//   bench/window_host_xvfb.sh build/bench/bench_window_host   (starts its own Xvfb)
-//   DISPLAY=:0 build/bench/bench_window_host [seconds]
-// PC_SOUND=off mutes; SDL_AUDIODRIVER picks the sound device as usual.
+//   build/bench/bench_window_host [seconds]
+// Without DISPLAY it starts its own Xvfb of 1600 x 1200 (and says it skipped when it cannot).
+// PC_SOUND=off mutes; SDL_AUDIODRIVER picks the sound device as usual; BENCH_VERBOSE=1 shows
+// every burst.
 #include <SDL.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -39,14 +46,64 @@ void typeKeyLater(std::chrono::milliseconds delay) {
     SDL_PushEvent(&event);
 }
 
+// An Xvfb of our own on the first free display number; its pid, or -1.
+pid_t startXvfb() {
+    for (int screen = 99; screen < 140; ++screen) {
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(screen);
+        const std::string lock = "/tmp/.X" + std::to_string(screen) + "-lock";
+        struct stat st {};
+        if (stat(socket.c_str(), &st) == 0 || stat(lock.c_str(), &st) == 0) continue;
+        const std::string display = ":" + std::to_string(screen);
+        std::string args[] = {"Xvfb", display, "-screen", "0", "1600x1200x24", "-nolisten", "tcp"};
+        char* argv[8];
+        for (int i = 0; i < 7; ++i) argv[i] = args[i].data();
+        argv[7] = nullptr;
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = -1;
+        const int failed = posix_spawnp(&pid, "Xvfb", &files, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&files);
+        if (failed) return -1;
+        for (int i = 0; i < 100; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (stat(socket.c_str(), &st) == 0) {
+                setenv("DISPLAY", display.c_str(), 1);
+                return pid;
+            }
+            if (waitpid(pid, nullptr, WNOHANG) == pid) return -1;
+        }
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        return -1;
+    }
+    return -1;
+}
+
 }  // namespace
+
+int run(double waitSeconds);
 
 int main(int argc, char** argv) {
     const double waitSeconds = argc > 1 ? std::atof(argv[1]) : 10.0;
+    pid_t xvfb = -1;
     if (!std::getenv("DISPLAY")) {
-        std::fprintf(stderr, "needs an X display: run it under bench/window_host_xvfb.sh\n");
-        return 1;
+        xvfb = startXvfb();
+        if (xvfb < 0) {
+            std::printf("window host: skipped, no X display and no Xvfb to start\n");
+            return 0;
+        }
     }
+    const int status = run(waitSeconds);
+    if (xvfb > 0) {
+        kill(xvfb, SIGTERM);
+        waitpid(xvfb, nullptr, 0);
+    }
+    return status;
+}
+
+int run(double waitSeconds) {
     pc::DisplaySettings settings;
     if (const char* sound = std::getenv("PC_SOUND"))
         settings.sound = std::strcmp(sound, "off") != 0;
@@ -60,6 +117,12 @@ int main(int argc, char** argv) {
         pc::writeCharAndAttribute(m.video, static_cast<std::uint8_t>('A' + c % 26), 3, 1);
     }
     display->show(m);
+    // Let the window come up (mapped, exposed, first frame drawn) as it has long before a
+    // program's first tone.
+    for (int i = 0; i < 10; ++i) {
+        display->pollKeys(m);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 
     // The 35 thinking tones of a YES answer's table scan: every tone of the steps, in turn.
     constexpr int kTones[] = {250, 200, 150, 125, 175, 225, 100};

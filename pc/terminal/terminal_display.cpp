@@ -236,8 +236,13 @@ std::optional<Key> TerminalDisplay::waitKey(Machine& m) {
         }
         if (inputEnded_ && inputBytes_.empty()) return std::nullopt;
         pollfd fds[2] = {{in_, POLLIN, 0}, {wake_, POLLIN, 0}};
+        // Waiting for nothing but the person, unless the last burst still goes to the
+        // device, an ESC may begin a sequence, or the device is to be closed.
+        const bool flushing = sound_->flushing();
         int timeout = -1;
-        if (!inputBytes_.empty())
+        if (flushing)
+            timeout = static_cast<int>(SpeakerSound::kFlushEvery.count());
+        else if (!inputBytes_.empty())
             timeout = kEscapeWaitMs;
         else if (sound_->deviceOpen())
             timeout = static_cast<int>(SpeakerSound::kSuspendAfter.count());
@@ -246,7 +251,7 @@ std::optional<Key> TerminalDisplay::waitKey(Machine& m) {
             if (errno == EINTR) continue;
             return std::nullopt;
         }
-        if (ready == 0) {
+        if (ready == 0 && !flushing) {
             if (!inputBytes_.empty())
                 readInput(true);
             else

@@ -50,7 +50,15 @@ bool feedRing(SpeakerFeed& feed) {
     const std::span<const std::int16_t> rest(feed.pending.data() + feed.pendingFrom,
                                              pendingSamples(feed));
     feed.pendingFrom += feed.ring.push(rest);
-    if (feed.pendingFrom < feed.pending.size()) return false;
+    if (feed.pendingFrom < feed.pending.size()) {
+        if (feed.pendingFrom >= kSampleRate) {  // behind for long: keep the vector small
+            feed.pending.erase(
+                feed.pending.begin(),
+                feed.pending.begin() + static_cast<std::ptrdiff_t>(feed.pendingFrom));
+            feed.pendingFrom = 0;
+        }
+        return false;
+    }
     feed.pending.clear();
     feed.pendingFrom = 0;
     return true;
@@ -65,8 +73,9 @@ constexpr std::size_t kMaxLead = 4096;
 // A burst that starts this soon after the last one ended follows it on the program's clock:
 // the program only took the time to draw between them.
 constexpr auto kContinueWithin = std::chrono::milliseconds(2);
-// How long the program may wait, in all, for a newly opened device to start taking sound.
-constexpr auto kStartAllowance = std::chrono::milliseconds(100);
+// Sound the device has not taken yet waits outside the ring, up to this much (100 ms); a
+// device that falls further behind (one slow to start, or stalled) loses the oldest.
+constexpr std::size_t kMaxBacklog = 4410;
 
 std::chrono::steady_clock::duration samplesTime(std::size_t samples) {
     return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -76,22 +85,21 @@ std::chrono::steady_clock::duration samplesTime(std::size_t samples) {
 }  // namespace
 
 SpeakerSound::SpeakerSound(bool enabled) : enabled_(enabled) {
-    if (!enabled_) return;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        std::cerr << "no sound (" << SDL_GetError() << "): the speaker is silent\n";
-        failed_ = true;
-        return;
-    }
-    subsystem_ = true;
-    openDevice();
+    if (enabled_) openDevice();
 }
 
 SpeakerSound::~SpeakerSound() {
     closeDevice();
-    if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 bool SpeakerSound::openDevice() {
+    // The audio subsystem lives only while the device is open: some of its drivers keep a
+    // thread that looks for new devices now and then.
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        std::cerr << "no sound (" << SDL_GetError() << "): the speaker is silent\n";
+        failed_ = true;
+        return false;
+    }
     SDL_AudioSpec want{};
     want.freq = kSampleRate;
     want.format = AUDIO_S16SYS;
@@ -103,6 +111,7 @@ bool SpeakerSound::openDevice() {
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
     if (device_ == 0) {
         std::cerr << "no sound device (" << SDL_GetError() << "): the speaker is silent\n";
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
         failed_ = true;
         return false;
     }
@@ -110,14 +119,12 @@ bool SpeakerSound::openDevice() {
     feed_ = std::make_unique<SpeakerFeed>(kMaxLead * 2);
     buffer_ = std::min<std::size_t>(have.samples, kMaxLead / 3);
     setLead(std::max(lead_, 3 * buffer_));
-    startAllowance_ = kStartAllowance;
     SDL_PauseAudioDevice(device_, 0);
     return true;
 }
 
 void SpeakerSound::setLead(std::size_t samples) {
     lead_ = std::min(samples, kMaxLead);
-    lowWater_ = lead_ / 3 + lead_ / 12;
     feed_->ring.setLimit(lead_ + lead_ / 3);
 }
 
@@ -128,6 +135,7 @@ void SpeakerSound::ranDry() {
 void SpeakerSound::closeDevice() {
     if (device_ == 0) return;
     SDL_CloseAudioDevice(device_);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
     device_ = 0;
 }
 
@@ -160,47 +168,36 @@ void SpeakerSound::startBurst(int halfPeriod, int periods) {
         queueSilence(feed, lead_);
     }
     queueBurst(feed, halfPeriod, periods);
+    if (pendingSamples(feed) > kMaxBacklog) feed.pendingFrom = feed.pending.size() - kMaxBacklog;
     feedRing(feed);
 }
 
 void SpeakerSound::finishBurst(bool block) {
-    if (device_ != 0) {
-        SpeakerFeed& feed = *feed_;
-        // Without blocking (a run on the virtual clock) nothing waits: what does not fit
-        // is not heard.
-        if (!block) dropPending(feed);
-        while (!feedRing(feed)) {
-            // A device that has just been opened may take a while to start: the program
-            // waits for it, that once, a little. A device that stalls later loses the sound
-            // it could not take in time, so that the program keeps its pace.
-            const auto now = Clock::now();
-            if (now >= timelineEnd_ + startAllowance_) {
-                dropPending(feed);
-                break;
-            }
-            const std::size_t wait = std::min(pendingSamples(feed), feed.ring.capacity() / 4);
-            std::this_thread::sleep_for(
-                std::max<Clock::duration>(samplesTime(wait), std::chrono::milliseconds(1)));
-            if (feed.ring.size() == 0) ranDry();
-        }
-        const auto now = Clock::now();
-        if (now > timelineEnd_) {
-            startAllowance_ -= std::min<Clock::duration>(startAllowance_, now - timelineEnd_);
-        }
-    }
-    if (!block) return;
-    if (device_ == 0) {
-        std::this_thread::sleep_until(timelineEnd_);
+    if (!block) {
+        // On the virtual clock nothing waits: what does not fit is not heard.
+        if (device_ != 0) dropPending(*feed_);
         return;
     }
-    // A device whose clock runs ahead of ours would drain the ring before the next burst
-    // comes: then its clock sets the pace (as it does, through the ring, when it is slower).
-    while (feed_->ring.size() > lowWater_) {
+    // The program keeps the original machine's pace on the steady clock; meanwhile the
+    // ring is topped up. What the device has not taken by the end waits for the next burst
+    // (or for the host's wait for a key).
+    for (;;) {
+        const bool fed = device_ == 0 || feedRing(*feed_);
         const auto now = Clock::now();
-        if (now >= timelineEnd_) break;
-        std::this_thread::sleep_for(
-            std::min<Clock::duration>(timelineEnd_ - now, std::chrono::milliseconds(1)));
+        if (now >= timelineEnd_) return;
+        if (fed) {
+            std::this_thread::sleep_until(timelineEnd_);
+            return;
+        }
+        if (feed_->ring.size() == 0) ranDry();
+        const auto quarter = samplesTime(feed_->ring.capacity() / 4);
+        std::this_thread::sleep_for(std::min<Clock::duration>(timelineEnd_ - now, quarter));
     }
+}
+
+bool SpeakerSound::flushing() {
+    if (device_ == 0 || feedRing(*feed_)) return false;
+    return true;
 }
 
 }  // namespace pc

@@ -71,6 +71,10 @@ class SpeakerSound {
     // kSuspendAfter), the device is closed, because an open device keeps waking its thread.
     // The next burst opens it again.
     static constexpr std::chrono::milliseconds kSuspendAfter{300};
+    // Hands the device more of the last burst; true while some is left, when the host should
+    // call again within kFlushEvery.
+    static constexpr std::chrono::milliseconds kFlushEvery{2};
+    bool flushing();
     bool deviceOpen() const { return device_ != 0; }
     void suspend();
 
@@ -83,15 +87,12 @@ class SpeakerSound {
     static void callback(void* self, Uint8* stream, int bytes);
 
     bool enabled_;
-    bool subsystem_ = false;
     bool failed_ = false;
     SDL_AudioDeviceID device_ = 0;
-    std::size_t buffer_ = 0;    // samples the device takes at a time, as it says
-    std::size_t lead_ = 0;      // silence queued before the sound that starts after a pause
-    std::size_t lowWater_ = 0;  // fewer queued than this: the device needs the next burst
+    std::size_t buffer_ = 0;  // samples the device takes at a time, as it says
+    std::size_t lead_ = 0;    // silence queued before the sound that starts after a pause
     std::unique_ptr<SpeakerFeed> feed_;
     Clock::time_point timelineEnd_{};
-    Clock::duration startAllowance_{};
 };
 
 }  // namespace pc

@@ -215,7 +215,10 @@ std::optional<Key> WindowDisplay::waitKey(Machine& m) {
             return key;
         }
         SDL_Event event;
-        if (sound_->deviceOpen()) {
+        if (sound_->flushing()) {
+            const auto every = static_cast<int>(SpeakerSound::kFlushEvery.count());
+            if (!SDL_WaitEventTimeout(&event, every)) continue;
+        } else if (sound_->deviceOpen()) {
             const auto after = static_cast<int>(SpeakerSound::kSuspendAfter.count());
             if (!SDL_WaitEventTimeout(&event, after)) {
                 sound_->suspend();
