@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pc/frame.h"
+#include "pc/video.h"
 #include "pc/terminal/term_keys.h"
 #include "pc/terminal/term_screen.h"
 
@@ -134,6 +135,20 @@ TEST(TerminalScreen, EachHalfTakesTheColourThatFillsMostOfIt) {
     EXPECT_EQ(pc::dominantColour({8, 8, 8, 8}), 1);
     EXPECT_EQ(pc::dominantColour({4, 0, 14, 14}), 2);
     EXPECT_EQ(pc::dominantColour({32, 0, 0, 0}), 0);
+}
+
+TEST(TerminalScreen, TextInItsColourAndPicturesAsHalfBlocks) {
+    pc::Video video;
+    pc::setVideoMode(video, 4);
+    pc::setCursorPosition(video, 2, 7);
+    pc::writeCharAndAttribute(video, 'Q', 2, 1);
+    fill(video.frame, 10, 20, 0, 4, 32, 1);  // upper half cyan, lower half black
+    fill(video.frame, 10, 21, 0, 8, 64, 3);  // all white
+    const pc::TermScreen screen = pc::terminalScreen(video.frame);
+    EXPECT_EQ(screen[2][7], (pc::TermCell{pc::TermCell::Kind::Text, 'Q', 2, 0}));
+    EXPECT_EQ(screen[10][20], (pc::TermCell{pc::TermCell::Kind::HalfBlocks, ' ', 1, 0}));
+    EXPECT_EQ(screen[10][21], (pc::TermCell{pc::TermCell::Kind::HalfBlocks, ' ', 3, 3}));
+    EXPECT_EQ(screen[0][0].kind, pc::TermCell::Kind::Blank);
 }
 
 TEST(TerminalScreen, OnlyChangedCellsAreRedrawn) {
