@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "pc/frame.h"
-#include "pc/video.h"
 #include "pc/terminal/term_keys.h"
 #include "pc/terminal/term_screen.h"
+#include "pc/video.h"
 
 namespace {
 
