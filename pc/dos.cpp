@@ -282,6 +282,20 @@ std::uint8_t dosReadKey(Machine& m) {
 DosTime dosGetTime(Machine& m) {
     DosTime t;
     if (m.clock.isVirtual) {
+        // On the real machine time passes while a program computes. Virtual time only moves
+        // with tones and keys, so a loop that reads the clock until its value suits it could
+        // spin for ever. After this many reads at one time the clock moves on by a
+        // hundredth; no program that would end anyway reads it that often in a row.
+        constexpr int kReadsBeforeTimeMoves = 256;
+        if (m.clock.virtualSeconds == m.clock.lastQuerySeconds) {
+            if (++m.clock.queriesAtSameTime >= kReadsBeforeTimeMoves) {
+                m.clock.virtualSeconds += 0.01;
+                m.clock.queriesAtSameTime = 0;
+            }
+        } else {
+            m.clock.queriesAtSameTime = 0;
+        }
+        m.clock.lastQuerySeconds = m.clock.virtualSeconds;
         // The small margin keeps sums like 0.1 + 0.2 from landing a hundredth short.
         const auto hundredths =
             static_cast<std::int64_t>(std::floor(m.clock.virtualSeconds * 100.0 + 1e-6));

@@ -20,8 +20,14 @@ constexpr int lineOffset(int line) {
 }
 
 // Colour 0..3 of pixel x of screen line `line`; the leftmost pixel of a byte is in bits 7-6.
-std::uint8_t pixelAt(const FrameBuffer& frame, int x, int line);
-void setPixel(FrameBuffer& frame, int x, int line, std::uint8_t colour);
+inline std::uint8_t pixelAt(const FrameBuffer& frame, int x, int line) {
+    return (frame[lineOffset(line) + x / 4] >> (6 - 2 * (x % 4))) & 3;
+}
+inline void setPixel(FrameBuffer& frame, int x, int line, std::uint8_t colour) {
+    std::uint8_t& byte = frame[lineOffset(line) + x / 4];
+    const int shift = 6 - 2 * (x % 4);
+    byte = static_cast<std::uint8_t>((byte & ~(3 << shift)) | ((colour & 3) << shift));
+}
 
 struct Rgb {
     std::uint8_t r, g, b;

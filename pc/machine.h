@@ -22,6 +22,10 @@ struct Keyboard {
 struct Clock {
     bool isVirtual = false;
     double virtualSeconds = 0;  // since 00:00:00.00, when virtual
+    // Virtual time stands still between tones and keys; a program that keeps reading it
+    // (a loop waiting for the time to change) would wait for ever. See dosGetTime.
+    double lastQuerySeconds = -1;
+    int queriesAtSameTime = 0;
 };
 
 struct Machine {

@@ -4,6 +4,18 @@
 
 namespace pc {
 
+namespace {
+
+// The 8 pixels of a glyph row as 16 bits, two equal bits a pixel.
+std::uint16_t spreadBits(std::uint8_t bits) {
+    std::uint16_t spread = 0;
+    for (int bit = 7; bit >= 0; --bit)
+        spread = static_cast<std::uint16_t>((spread << 2) | (((bits >> bit) & 1) * 3));
+    return spread;
+}
+
+}  // namespace
+
 void setVideoMode(Video& video, int mode) {
     video.mode = mode;
     video.frame.fill(0);
@@ -18,22 +30,22 @@ void setCursorPosition(Video& video, int row, int column) {
 
 void writeCharAndAttribute(Video& video, std::uint8_t code, std::uint8_t attribute, int count) {
     const Glyph& glyph = builtinGlyph(code);
-    const std::uint8_t colour = attribute & 3;
+    const std::uint16_t colourBits = static_cast<std::uint16_t>((attribute & 3) * 0x5555);
     const bool combine = (attribute & 0x80) != 0;
     const int row = video.cursorRow;
+    if (row < 0 || row >= 25) return;
     for (int n = 0; n < count; ++n) {
         const int column = video.cursorColumn + n;
-        if (row < 0 || row >= 25 || column < 0 || column >= 40) continue;
+        if (column < 0 || column >= 40) continue;
         for (int r = 0; r < 8; ++r) {
-            const int line = row * 8 + r;
-            for (int c = 0; c < 8; ++c) {
-                const bool on = (glyph[r] >> (7 - c)) & 1;
-                const int x = column * 8 + c;
-                if (combine) {
-                    if (on) setPixel(video.frame, x, line, pixelAt(video.frame, x, line) ^ colour);
-                } else {
-                    setPixel(video.frame, x, line, on ? colour : 0);
-                }
+            const std::uint16_t pixels = spreadBits(glyph[r]) & colourBits;
+            std::uint8_t* cell = &video.frame[lineOffset(row * 8 + r) + column * 2];
+            if (combine) {
+                cell[0] ^= static_cast<std::uint8_t>(pixels >> 8);
+                cell[1] ^= static_cast<std::uint8_t>(pixels);
+            } else {
+                cell[0] = static_cast<std::uint8_t>(pixels >> 8);
+                cell[1] = static_cast<std::uint8_t>(pixels);
             }
         }
     }

@@ -268,3 +268,22 @@ TEST(Clock, VirtualTimeOfDay) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Clock, VirtualTimeMovesForAProgramThatKeepsReadingIt) {
+    pc::Machine m;
+    m.clock.isVirtual = true;
+    m.clock.virtualSeconds = 0.1;
+    // Reads between tones and keys see one time, as a strict reading of the clock would...
+    for (int i = 0; i < 255; ++i) ASSERT_EQ(pc::dosGetTime(m).hundredths, 10) << i;
+    // ...but a loop that waits for it to change is not stuck for ever.
+    int reads = 0;
+    while (pc::dosGetTime(m).hundredths == 10) ASSERT_LT(++reads, 1000);
+    EXPECT_EQ(pc::dosGetTime(m).hundredths, 11);
+    // Any tone or key restarts the count.
+    m.clock.virtualSeconds = 0.5;
+    for (int i = 0; i < 255; ++i) ASSERT_EQ(pc::dosGetTime(m).hundredths, 50);
+}
+
+}  // namespace

@@ -1,0 +1,239 @@
+// Pixels, lines, the light rows and the title picture.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/screen/screen.h"
+#include "pc/frame.h"
+#include "pc/machine.h"
+#include "screen_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Graphics : public ::testing::Test {
+  protected:
+    Graphics() {
+        m.clock.isVirtual = true;  // hundredths 0: the random colours are the same every run
+        game::setVideoMode(s, game::kGraphicsMode);
+    }
+    int pixel(int x, int line) const { return pc::pixelAt(m.video.frame, x, line); }
+
+    pc::Machine m;
+    game::Screen s{m};
+};
+
+TEST_F(Graphics, PlotPointCountsYFromTheBottomAndIgnoresPointsOffTheScreen) {
+    game::plotPoint(s, 0, 0);
+    EXPECT_EQ(m.video.frame[8192 + 99 * 80], 0x40);  // colour 1 in bits 7-6
+    game::setDrawColour(s, 3);
+    game::plotPoint(s, 319, 199);
+    EXPECT_EQ(pixel(319, 0), 3);
+
+    const pc::FrameBuffer before = m.video.frame;
+    for (auto [x, y] :
+         std::vector<std::pair<int, int>>{{320, 0}, {0, 200}, {-1, 0}, {-4, 0}, {0, -1}, {5, -1}})
+        game::plotPoint(s, x, y);
+    EXPECT_EQ(m.video.frame, before);
+}
+
+TEST_F(Graphics, PlotPointKeepsTheOtherPixelsOfItsByte) {
+    m.video.frame.fill(0xFF);
+    game::setDrawColour(s, 2);
+    game::plotPoint(s, 6, 199);  // the third pixel of the top line's second byte
+    EXPECT_EQ(m.video.frame[1], 0xFB);
+}
+
+TEST_F(Graphics, DrawColourTakesNumbersAndLetters) {
+    struct Case {
+        int given, colour;
+    };
+    for (const Case& c :
+         {Case{1, 1}, Case{2, 2}, Case{3, 3}, Case{0, 0}, Case{4, 0}, Case{'C', 1}, Case{'g', 1},
+          Case{'M', 2}, Case{'r', 2}, Case{'W', 3}, Case{'y', 3}, Case{'B', 0}, Case{-1, 0}}) {
+        game::setDrawColour(s, c.given);
+        EXPECT_EQ(s.drawColour, c.colour) << c.given;
+    }
+}
+
+TEST_F(Graphics, LinesIncludeBothEndsAndEndAtTheirSecondPoint) {
+    auto plotted = [&] {
+        std::set<std::pair<int, int>> points;
+        for (int line = 0; line < 200; ++line)
+            for (int x = 0; x < 320; ++x)
+                if (pixel(x, line)) points.insert({x, 199 - line});
+        return points;
+    };
+    struct Case {
+        int x1, y1, x2, y2;
+        std::set<std::pair<int, int>> points;
+    };
+    const std::vector<Case> cases = {
+        {9, 5, 6, 5, {{6, 5}, {7, 5}, {8, 5}, {9, 5}}},
+        {4, 2, 4, 0, {{4, 0}, {4, 1}, {4, 2}}},
+        {3, 3, 0, 0, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+        {0, 0, 4, 2, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}}},
+        {10, 0, 11, 3, {{10, 0}, {10, 1}, {11, 2}, {11, 3}}},
+        {0, 3, 3, 2, {{0, 3}, {1, 3}, {2, 2}, {3, 2}}},
+    };
+    for (const Case& c : cases) {
+        game::setVideoMode(s, game::kGraphicsMode);
+        game::drawLine(s, c.x1, c.y1, c.x2, c.y2);
+        EXPECT_EQ(plotted(), c.points) << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
+        EXPECT_EQ(s.currentPoint, (game::GraphicsPoint{c.x2, c.y2}));
+    }
+}
+
+TEST_F(Graphics, ALightRowPaintsOnlyItsTenSquares) {
+    m.video.frame.fill(0x55);  // colour 1 everywhere shows what stays untouched
+    game::drawLightRow(s, 3, 84);
+    for (int line = 0; line < 200; ++line) {
+        for (int x = 0; x < 320; ++x) {
+            const bool inSquare =
+                line >= 101 && line <= 107 && x >= 32 && x <= 110 && (x - 32) % 8 != 7;
+            if (inSquare) {
+                const int colour = pixel(x, line);
+                ASSERT_TRUE(colour == 2 || colour == 3) << x << "," << line;
+                ASSERT_EQ(colour, pixel(32 + (x - 32) / 8 * 8, 101)) << "a square is one colour";
+            } else {
+                ASSERT_EQ(pixel(x, line), 1) << x << "," << line;
+            }
+        }
+    }
+    // The first random value only advances the state: eleven values in all.
+    game::Screen probe(m);
+    for (int n = 0; n < 11; ++n) game::randomByte(probe);
+    EXPECT_EQ(s.randomState, probe.randomState);
+
+    game::drawLightRow(s, 26, 100);  // columns of 10 or more are taken as they are
+    EXPECT_NE(pixel(208, 85), 1);
+    EXPECT_EQ(pixel(207, 85), 1);
+    EXPECT_NE(pixel(286, 91), 1);
+    EXPECT_EQ(pixel(287, 91), 1);
+}
+
+TEST_F(Graphics, RandomBytesMixTheHundredthsOfTheClock) {
+    std::vector<int> values;
+    for (double seconds : {0.0, 0.0, 0.5}) {
+        m.clock.virtualSeconds = seconds;
+        values.push_back(game::randomByte(s));
+    }
+    EXPECT_EQ(values, (std::vector<int>{139, 113, 104}));
+}
+
+// The title picture, with the welcome text of the dialogue stood in for.
+class TitlePicture : public ::testing::Test {
+  protected:
+    TitlePicture() {
+        disk =
+            fs::temp_directory_path() /
+            ("screen_title_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(disk);
+        fs::create_directories(disk);
+    }
+    ~TitlePicture() override { fs::remove_all(disk); }
+
+    std::vector<std::uint8_t> writePicture(std::size_t size, std::string name = "MAINSCRN.BIT") {
+        std::vector<std::uint8_t> bytes(size);
+        for (std::size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<std::uint8_t>(i * 37 + i / 251);
+        std::ofstream(disk / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(size));
+        return bytes;
+    }
+
+    screen_test::ScriptedRun show() {
+        return screen_test::runScreen("\n",
+                                      [&](game::Screen& s) {
+                                          game::showTitlePicture(s, [&](game::Screen& w) {
+                                              ++welcomes;
+                                              game::setTextCursor(w, 3, 1);
+                                              game::writeText(w, " WELCOME TO THE QUIZZATRON!");
+                                              game::waitEnterOrEscape(w);
+                                              atWelcome = w.machine.video.frame;
+                                          });
+                                      },
+                                      {pc::Disk{disk, std::nullopt, disk.string()}});
+    }
+
+    static bool inLightSquare(int x, int line) {
+        if (line < 85 || line > 107 || (line - 85) % 8 == 7) return false;
+        for (int x0 : {32, 208})
+            if (x >= x0 && x <= x0 + 78 && (x - x0) % 8 != 7) return true;
+        return false;
+    }
+
+    // Byte i of the frame came from the picture when i < n, else from the welcome screen;
+    // the light squares are painted over it.
+    void expectShown(const pc::FrameBuffer& frame, const std::vector<std::uint8_t>& picture,
+                     std::size_t n) {
+        pc::FrameBuffer expected = atWelcome;
+        std::copy_n(picture.begin(), n, expected.begin());
+        for (int line = 0; line < 200; ++line) {
+            for (int x = 0; x < 320; ++x) {
+                const int got = pc::pixelAt(frame, x, line);
+                if (inLightSquare(x, line))
+                    ASSERT_TRUE(got == 2 || got == 3) << x << "," << line;
+                else
+                    ASSERT_EQ(got, pc::pixelAt(expected, x, line)) << x << "," << line;
+            }
+        }
+        for (int hidden : {8000, 16192})
+            for (int i = hidden; i < hidden + 192; ++i) ASSERT_EQ(frame[i], expected[i]) << i;
+    }
+
+    fs::path disk;
+    int welcomes = 0;
+    pc::FrameBuffer atWelcome{};
+};
+
+TEST_F(TitlePicture, AWholePictureIsShownExactlyAsStoredAfterTheWelcome) {
+    const auto picture = writePicture(16384, "mainscrn.bit");  // names match ignoring case
+    const auto run = show();
+    EXPECT_EQ(welcomes, 1);
+    ASSERT_EQ(run.screens.size(), 1u);  // the welcome waits on the still empty screen
+    EXPECT_EQ(run.screens[0][1], "    WELCOME TO THE QUIZZATRON!          ");
+    for (int r = 2; r < 25; ++r) EXPECT_EQ(run.screens[0][r], std::string(40, ' ')) << r;
+    expectShown(run.frame, picture, 16384);
+}
+
+TEST_F(TitlePicture, AShortPictureFillsOnlyTheStartOfTheFrame) {
+    const auto picture = writePicture(8000);
+    const auto run = show();
+    EXPECT_EQ(welcomes, 1);
+    expectShown(run.frame, picture, 8000);
+    // The odd lines still hold the welcome text.
+    EXPECT_NE(atWelcome, pc::FrameBuffer{});
+    EXPECT_TRUE(std::equal(run.frame.begin() + 8192, run.frame.begin() + 8192 + 80 * 8,
+                           atWelcome.begin() + 8192));
+}
+
+TEST_F(TitlePicture, OnlyTheFirst16384BytesOfALongerFileAreUsed) {
+    const auto picture = writePicture(20000);
+    const auto run = show();
+    expectShown(run.frame, picture, 16384);
+}
+
+TEST_F(TitlePicture, AnEmptyFileCopiesNothingButTheLightsAreDrawn) {
+    const auto picture = writePicture(0);
+    const auto run = show();
+    EXPECT_EQ(welcomes, 1);
+    expectShown(run.frame, picture, 0);
+}
+
+TEST_F(TitlePicture, WithoutTheFileThereIsNoWelcomePictureOrLight) {
+    const auto run = show();
+    EXPECT_EQ(welcomes, 0);
+    EXPECT_TRUE(run.screens.empty());  // no key was waited for
+    EXPECT_EQ(run.count("key <ENTER>"), 0);
+    EXPECT_EQ(run.frame, pc::FrameBuffer{});
+}
+
+}  // namespace
