@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <array>
+#include <cstdlib>
 #include <deque>
 #include <iostream>
 #include <string>
@@ -80,6 +81,14 @@ bool WindowDisplay::open() {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::cerr << "PC_DISPLAY=window: cannot open a window (" << SDL_GetError() << ")\n";
+        return false;
+    }
+    // With no display SDL falls back to drawing nowhere; a window nobody sees would wait
+    // for keys for ever. Such a driver counts only when asked for by name.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+        std::cerr << "PC_DISPLAY=window: no display to open a window on\n";
         return false;
     }
     const WindowSize size = initialWindowSize();
