@@ -162,6 +162,10 @@ int dosRead(Machine& m, int handle, std::span<std::uint8_t> into) {
 }
 
 int dosWrite(Machine& m, int handle, std::span<const std::uint8_t> from) {
+    if (handle == kStandardError) {
+        writeStandardError(m, {reinterpret_cast<const char*>(from.data()), from.size()});
+        return static_cast<int>(from.size());
+    }
     OpenFile* file = handleFile(m, handle);
     if (!file) return failWith(m, dosError::kInvalidHandle);
     if (!fileReachable(m, *file)) return failWith(m, dosError::kDriveNotReady);

@@ -19,7 +19,7 @@ int dosCreate(Machine& m, std::string_view name);               // 3Ch, truncate
 // 3Fh: the count actually read (0 at the end of the file).
 int dosRead(Machine& m, int handle, std::span<std::uint8_t> into);
 // 40h: the count actually written. A write that the disk cannot hold stores what fits and
-// returns that shorter count, with lastError set to 72.
+// returns that shorter count, with lastError set to 72. Handle 2 is the standard error.
 int dosWrite(Machine& m, int handle, std::span<const std::uint8_t> from);
 long dosSeek(Machine& m, int handle, long offset, SeekFrom from);  // 42h: new position
 int dosClose(Machine& m, int handle);                              // 3Eh

@@ -25,7 +25,8 @@ struct Drive {
     int lastError = 0;
 };
 
-inline constexpr int kFirstHandle = 5;
+inline constexpr int kFirstHandle = 5;  // 0 to 4 are the standard devices
+inline constexpr int kStandardError = 2;
 
 // DOS error codes.
 namespace dosError {

@@ -252,6 +252,7 @@ int runSession(const Settings& settings, const Program& program, RunResult* resu
                const DisplayMakers& makers) {
     Session s;
     s.settings = settings;
+    s.forTest = result != nullptr;
     if (const int status = prepare(s, result != nullptr, makers)) {
         if (result) result->status = status;
         return status;
@@ -273,6 +274,7 @@ int runSession(const Settings& settings, const Program& program, RunResult* resu
     }
     // The window or terminal goes first, so that the terminal is itself again.
     s.display.reset();
+    if (!s.forTest) std::cerr << s.heldError << std::flush;
     // Like DOS at a program's exit, close what the program left open.
     for (auto& handle : m.drive.handles) {
         if (handle && handle->fd >= 0) ::close(handle->fd);
@@ -284,6 +286,7 @@ int runSession(const Settings& settings, const Program& program, RunResult* resu
         result->status = status;
         result->trace = s.trace->text();
         result->frame = m.video.frame;
+        result->standardError = s.heldError;
     }
     return complete ? status : 2;
 }
@@ -353,6 +356,19 @@ void playBurst(Machine& m, int halfPeriod, int periods) {
         // Nothing to hear, but the program keeps the pace it has on the machine.
         std::this_thread::sleep_for(
             std::chrono::duration<double>(burstSeconds(halfPeriod, periods)));
+    }
+}
+
+}  // namespace pc
+
+namespace pc {
+
+void writeStandardError(Machine& m, std::string_view text) {
+    // A display would hide it or draw over it on the terminal.
+    if (m.session && (m.session->display || m.session->forTest)) {
+        m.session->heldError += text;
+    } else {
+        std::cerr << text << std::flush;
     }
 }
 

@@ -42,10 +42,12 @@ struct Session {
     std::vector<ScriptItem> script;
     std::size_t nextItem = 0;
     bool scripted = false;
-    std::unique_ptr<Display> display;               // null for DisplayKind::None
-    std::unique_ptr<TraceWriter> trace;             // null when nothing records the trace
-    std::unique_ptr<WavWriter> wav;                 // null without PC_WAV
-    int tracedDisk = 0;                             // the drive's disk as the trace last named it
+    std::unique_ptr<Display> display;    // null for DisplayKind::None
+    std::unique_ptr<TraceWriter> trace;  // null when nothing records the trace
+    std::unique_ptr<WavWriter> wav;      // null without PC_WAV
+    int tracedDisk = 0;                  // the drive's disk as the trace last named it
+    std::string heldError;  // standard error while a display is up, or for a test's result
+    bool forTest = false;   // runScripted: the result carries the trace and standard error
     std::chrono::steady_clock::time_point started;  // the program's start, for real time
 
     Session();
@@ -61,8 +63,9 @@ int runProgram(const Settings& settings, const Program& program);
 // For tests: a headless run with the script text and disks given directly.
 struct RunResult {
     int status = 0;
-    std::string trace;    // every trace line, as PC_TRACE would hold them
-    FrameBuffer frame{};  // the last screen
+    std::string trace;          // every trace line, as PC_TRACE would hold them
+    FrameBuffer frame{};        // the last screen
+    std::string standardError;  // what the program wrote to its standard error
 };
 RunResult runScripted(std::string_view keys, std::vector<Disk> disks, const Program& program);
 
@@ -84,5 +87,8 @@ Key waitForKey(Machine& m);
 void pollTypedAhead(Machine& m);
 // A speaker burst: trace line, WAV, virtual clock, and the display's sound (blocking).
 void playBurst(Machine& m, int halfPeriod, int periods);
+// The program writes to its standard error (DOS handle 2). While a window or terminal shows
+// the run the text is held, and printed once the terminal is itself again.
+void writeStandardError(Machine& m, std::string_view text);
 
 }  // namespace pc

@@ -1,5 +1,7 @@
 #include "pc/video.h"
 
+#include <array>
+
 #include "pc/font.h"
 
 namespace pc {
@@ -7,12 +9,19 @@ namespace pc {
 namespace {
 
 // The 8 pixels of a glyph row as 16 bits, two equal bits a pixel.
-std::uint16_t spreadBits(std::uint8_t bits) {
+constexpr std::uint16_t spreadBits(std::uint8_t bits) {
     std::uint16_t spread = 0;
     for (int bit = 7; bit >= 0; --bit)
         spread = static_cast<std::uint16_t>((spread << 2) | (((bits >> bit) & 1) * 3));
     return spread;
 }
+
+constexpr auto kSpread = [] {
+    std::array<std::uint16_t, 256> table{};
+    for (int bits = 0; bits < 256; ++bits)
+        table[bits] = spreadBits(static_cast<std::uint8_t>(bits));
+    return table;
+}();
 
 }  // namespace
 
@@ -38,7 +47,7 @@ void writeCharAndAttribute(Video& video, std::uint8_t code, std::uint8_t attribu
         const int column = video.cursorColumn + n;
         if (column < 0 || column >= 40) continue;
         for (int r = 0; r < 8; ++r) {
-            const std::uint16_t pixels = spreadBits(glyph[r]) & colourBits;
+            const std::uint16_t pixels = kSpread[glyph[r]] & colourBits;
             std::uint8_t* cell = &video.frame[lineOffset(row * 8 + r) + column * 2];
             if (combine) {
                 cell[0] ^= static_cast<std::uint8_t>(pixels >> 8);

@@ -33,8 +33,8 @@ void runtimeError(pc::Machine& m, int code, std::string_view place) {
     std::string report = "Runtime error " + std::to_string(code) + " at ";
     report += place;
     report += '\n';
-    std::fputs(report.c_str(), stderr);
-    std::fflush(stderr);
+    pc::dosWrite(m, pc::kStandardError,
+                 {reinterpret_cast<const std::uint8_t*>(report.data()), report.size()});
     pc::dosExit(m, code);
 }
 

@@ -3,26 +3,35 @@
 //   helpgen SOURCE HELP.0 [--show]
 //
 // --show prints each page as the question window lays it out, to help in writing them.
+#include <algorithm>
 #include <fstream>
 #include <iostream>
-#include <map>
 
 #include "disk/tools/checks/disk_checks.h"
+#include "game/dialogue/dialogue.h"
+#include "game/screen/screen.h"
 
 namespace {
 
+// The page as the game's writer lays it out in the question window, with the rows below it
+// that it runs into, marked with a "!".
 void showPage(std::size_t page, const std::string& text) {
-    std::map<int, std::string> rows;
-    for (const disk::Cell& cell : disk::layoutText(text, disk::windowTop, disk::windowLeft).cells) {
-        std::string& row = rows.try_emplace(cell.row, std::string(40, ' ')).first->second;
-        if (cell.column < 40) row[cell.column] = cell.ch;
-    }
+    const disk::ShownPage shown = disk::showHelpPage(text);
     std::cout << "page " << page + 1 << ", " << text.size() << " of "
-              << disk::helpPageSizes[page] - 1 << " bytes\n";
-    for (int r = disk::windowTop;
-         r <= std::max(disk::windowBottom, rows.empty() ? 0 : rows.rbegin()->first); ++r) {
-        std::string row = rows.count(r) ? rows[r] : std::string(40, ' ');
-        std::cout << (r > disk::windowBottom ? "!" : " ") << "|" << row.substr(3, 34) << "|\n";
+              << game::helpPageSizes[page] - 1 << " bytes\n";
+    const int last =
+        shown.overflows ? std::max(shown.row, game::kQuestionRow + 5) : game::kQuestionRow + 5;
+    for (int r = game::kQuestionRow; r <= last; ++r) {
+        // Each row is UTF-8: a cell that is no text takes three bytes.
+        std::string cells;
+        int column = 0;
+        for (std::size_t i = 0; i < shown.rows[r].size(); ++column) {
+            const std::size_t width = static_cast<unsigned char>(shown.rows[r][i]) < 0x80 ? 1 : 3;
+            if (column >= game::kLeftColumn && column < game::kLeftColumn + game::kLineWidth)
+                cells += shown.rows[r].substr(i, width);
+            i += width;
+        }
+        std::cout << (r > game::kQuestionRow + 5 ? "!" : " ") << "|" << cells << "|\n";
     }
 }
 
@@ -39,7 +48,7 @@ int main(int argc, char** argv) {
         std::cerr << argv[1] << ": cannot be read\n";
         return 1;
     }
-    std::array<std::string, 6> pages;
+    std::array<std::string, disk::helpPageCount> pages;
     std::vector<std::uint8_t> file;
     std::string error;
     if (!disk::readHelpSource(in, argv[1], pages, error)) {
@@ -62,7 +71,7 @@ int main(int argc, char** argv) {
     }
     std::cout << "HELP.0: " << file.size() << " bytes; text of each page:";
     for (std::size_t p = 0; p < pages.size(); ++p)
-        std::cout << " " << pages[p].size() << "/" << disk::helpPageSizes[p] - 1;
+        std::cout << " " << pages[p].size() << "/" << game::helpPageSizes[p] - 1;
     std::cout << "\n";
     return 0;
 }

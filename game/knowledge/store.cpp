@@ -108,7 +108,7 @@ bool writeText(KnowledgeBase& kb, std::uint32_t position, TextView text) noexcep
 }
 
 bool fits(std::uint32_t pos, std::uint32_t size) noexcept {
-    return pos >= firstRecordPos && size <= poolSize - pos;
+    return pos >= firstRecordPos && pos <= poolSize && size <= poolSize - pos;
 }
 
 }  // namespace

@@ -187,13 +187,12 @@ class Copy : public testing::Test {
     void TearDown() override { fs::remove_all(root); }
 
     pc::RunResult run(std::string_view keys, std::int64_t blankBytes = kRoomForBothPasses) {
-        testing::internal::CaptureStderr();
         pc::RunResult r = pc::runScripted(
             keys,
             {pc::Disk{program, std::nullopt, program.string()},
              pc::Disk{blank, blankBytes, blank.string() + "@" + std::to_string(blankBytes)}},
             [](pc::Machine& m) { copier::copyProgram(m); });
-        errors = testing::internal::GetCapturedStderr();
+        errors = r.standardError;
         return r;
     }
 

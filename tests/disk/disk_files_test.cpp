@@ -1,7 +1,8 @@
-// The program disk's files as built (HELP.0, MAINSCRN.BIT) and the built-in game's text,
-// with the checks that the build runs on them.
+// The program disk's help pages and title picture as built, with the checks that the build
+// runs on them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -9,6 +10,10 @@
 #include <tuple>
 
 #include "disk/tools/checks/disk_checks.h"
+#include "game/dialogue/dialogue.h"
+#include "game/screen/screen.h"
+#include "pc/machine.h"
+#include "pc/session.h"
 
 namespace {
 
@@ -25,9 +30,56 @@ TEST(HelpFile, HoldsSixPagesOfTheirSizesEachEndedByANulAndFittingTheWindow) {
     std::string error;
     EXPECT_TRUE(disk::checkHelpFile(file, error)) << error;
     std::size_t start = 0;
-    for (std::size_t size : disk::helpPageSizes) {
+    for (int size : game::helpPageSizes) {
         EXPECT_NE(file[start], 0) << "an empty page at byte " << start;
-        start += size;
+        start += static_cast<std::size_t>(size);
+    }
+}
+
+std::string squeezed(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') c = ' ';
+        if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+        out += c;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+// The game's own help reads the built file: each page stands whole in the question window,
+// and nothing of it below the window.
+TEST(HelpFile, ShowsEachPageWholeInTheQuestionWindowOfTheGame) {
+    const std::vector<std::uint8_t> file = readFile(QZ_DISK_DIR "/HELP.0");
+    const pc::RunResult run = pc::runScripted(
+        "\n\n\n\n\n\n", {pc::Disk{QZ_DISK_DIR, std::nullopt, "program disk"}}, [](pc::Machine& m) {
+            game::Game g(m);
+            game::setVideoMode(g.screen, game::kGraphicsMode);
+            game::showHelp(g, false);
+        });
+    EXPECT_EQ(run.status, 0);
+    std::vector<std::vector<std::string>> screens;
+    std::istringstream trace(run.trace);
+    for (std::string line; std::getline(trace, line);) {
+        if (line != "screen") continue;
+        std::vector<std::string>& rows = screens.emplace_back();
+        for (int r = 0; r < 25 && std::getline(trace, line); ++r)
+            rows.push_back(line.substr(1, line.size() - 2));
+    }
+    ASSERT_EQ(screens.size(), 6u);
+    std::size_t start = 0;
+    for (std::size_t p = 0; p < 6; ++p) {
+        const auto first = file.begin() + static_cast<std::ptrdiff_t>(start);
+        const std::string page(first, std::find(first, file.end(), 0));
+        std::string window;
+        for (int r = game::kQuestionRow; r < game::kQuestionRow + 6; ++r)
+            window += screens[p][r].substr(game::kLeftColumn, game::kLineWidth) + " ";
+        EXPECT_EQ(squeezed(window), squeezed(page)) << "page " << p + 1;
+        for (int r = 0; r < game::kPromptRow; ++r) {
+            if (r >= game::kQuestionRow && r < game::kQuestionRow + 6) continue;
+            EXPECT_EQ(screens[p][r], std::string(40, ' ')) << "page " << p + 1 << ", row " << r;
+        }
+        start += static_cast<std::size_t>(game::helpPageSizes[p]);
     }
 }
 
@@ -41,54 +93,16 @@ TEST(HelpFile, IsRefusedWhenAPageHasNoNul) {
     EXPECT_FALSE(disk::checkHelpFile(file, error));
 }
 
-struct WrapCase {
-    std::string text;
-    int row, column;                                // where the text starts
-    std::vector<std::tuple<int, int, char>> cells;  // some cells and what lands there
-    int endRow, endColumn;                          // the text cursor afterwards
-    std::size_t written;                            // how many cells are written
-};
-
-TEST(WindowWrap, FollowsTheWindowsRules) {
-    const std::string a30(30, 'A');
-    const WrapCase cases[] = {
-        {"", 5, 7, {}, 5, 7, 0},
-        {"YAHOO! I GUESSED IT! ", 3, 3, {{3, 3, 'Y'}, {3, 23, ' '}}, 3, 24, 21},
-        {std::string(34, 'X'), 3, 3, {{3, 36, 'X'}}, 4, 3, 34},
-        {std::string(35, 'X'), 3, 3, {{4, 3, 'X'}}, 4, 4, 35},
-        // the word would end in column 37: it moves down, its space is not written
-        {a30 + " BCDE", 3, 3, {{3, 32, 'A'}, {4, 3, 'B'}}, 4, 7, 34},
-        // ending in column 36 fits, and the cursor goes to the next row
-        {a30 + " BCD", 3, 3, {{3, 33, ' '}, {3, 36, 'D'}}, 4, 3, 34},
-        // spaces behind the break are skipped
-        {a30 + " BCDE  FG", 3, 3, {{4, 3, 'B'}, {4, 7, ' '}, {4, 9, 'F'}}, 4, 11, 38},
-        {"A\n\nB", 3, 3, {{5, 3, 'B'}}, 5, 4, 2},
-        // spaces behind a line feed are written
-        {"A\n  B", 3, 3, {{4, 3, ' '}, {4, 5, 'B'}}, 4, 6, 4},
-        // the first word is not tested for fit
-        {"ABCDEFGHIJ", 3, 30, {{3, 39, 'J'}}, 4, 3, 10},
-        {"A\nB", 24, 3, {{0, 3, 'B'}}, 0, 4, 2},
-    };
-    for (const WrapCase& c : cases) {
-        disk::Layout layout = disk::layoutText(c.text, c.row, c.column);
-        SCOPED_TRACE("text \"" + c.text + "\"");
-        EXPECT_EQ(layout.cells.size(), c.written);
-        EXPECT_EQ(layout.row, c.endRow);
-        EXPECT_EQ(layout.column, c.endColumn);
-        for (auto [row, column, ch] : c.cells) {
-            bool found = false;
-            for (const disk::Cell& cell : layout.cells)
-                if (cell.row == row && cell.column == column) found = cell.ch == ch;
-            EXPECT_TRUE(found) << "'" << ch << "' at row " << row << ", column " << column;
-        }
-    }
-}
-
 TEST(HelpPage, IsRefusedWhenItDoesNotFitItsBytesOrTheWindow) {
     EXPECT_EQ(disk::helpPageProblem(std::string(70, 'A'), 71), "");
     EXPECT_NE(disk::helpPageProblem(std::string(71, 'A'), 71), "");  // no room for the NUL
     EXPECT_EQ(disk::helpPageProblem("1\n2\n3\n4\n5\n6", 197), "");
     EXPECT_NE(disk::helpPageProblem("1\n2\n3\n4\n5\n6\n7", 197), "");
+    const disk::ShownPage seven = disk::showHelpPage("1\n2\n3\n4\n5\n6\n7");
+    EXPECT_TRUE(seven.overflows);
+    EXPECT_EQ(seven.row, 9);
+    EXPECT_EQ(seven.column, 3);
+    EXPECT_NE(seven.rows[8].find("6"), std::string::npos) << seven.rows[8];
     // six full rows, then one word too many
     EXPECT_NE(disk::helpPageProblem(std::string(6 * 34, 'A') + "B", 206), "");
     EXPECT_NE(disk::helpPageProblem("TAB\tHERE", 71), "");
@@ -145,104 +159,6 @@ TEST(TitlePicture, FillsTheVideoBufferAndLeavesTheGamesAreasDark) {
     }
     EXPECT_EQ(title.size(), 4u);
     EXPECT_EQ(robot.size(), 4u);
-}
-
-// --- The built-in game ------------------------------------------------------------------------
-
-TEST(GamesText, MeetsTheBuiltInGamesRules) {
-    const std::string source = QZ_DISK_SOURCE "/games/games.txt";
-    std::ifstream in(source);
-    ASSERT_TRUE(in) << source;
-    std::vector<disk::GameThing> things;
-    std::string error;
-    ASSERT_TRUE(disk::readGameText(in, source, things, error)) << error;
-    EXPECT_TRUE(disk::checkGame(things, source, error)) << error;
-
-    disk::GameFigures figures = disk::measureGame(things);
-    EXPECT_GE(figures.things, 40u);
-    EXPECT_LE(figures.poolBytes, 4096u);
-    std::set<disk::FeatureKind> kinds;
-    for (const disk::GameThing& thing : things)
-        for (const disk::GameFeature& f : thing.features) kinds.insert(f.kind);
-    EXPECT_EQ(kinds.size(), 3u);
-}
-
-TEST(GamesText, RefusesEachBrokenLineNamingIt) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"ball\n    IS IT RED?\n", ":1:"},
-        {"BALL  BAT\n    IS IT RED?\n", ":1:"},
-        {"    IS IT RED?\n", ":1:"},
-        {"BALL\n    IS IT  RED?\n", ":2:"},
-        {"BALL\n    IS IT RED\n", ":2:"},
-        {"BALL\n    ARE THEY RED?\n", ":2:"},
-        {"BALL\n    IS IT RED-ISH?\n", ":2:"},
-        {"BALL\n\tIS IT RED?\n", ":2:"},
-        {"BALL\n    IS IT " + std::string(136, 'R') + "?\n", ":2:"},
-        {std::string(136, 'B') + "\n    IS IT RED?\n", ":1:"},
-        {"BALL\n    IS IT RED?\n    IS IT RED?\n", ":3:"},
-        {"BALL\n    IS IT RED?\nBALL\n    IS IT ROUND?\n", ":3:"},
-        {"BALL\n    IS IT RED?\nBAT\n    DOES IT HAVE RED?\n", ":4:"},
-    };
-    for (const auto& [text, where] : cases) {
-        std::istringstream in(text);
-        std::vector<disk::GameThing> things;
-        std::string error;
-        EXPECT_FALSE(disk::readGameText(in, "games.txt", things, error)) << text;
-        EXPECT_NE(error.find("games.txt" + where), std::string::npos) << text << " -> " << error;
-    }
-}
-
-std::vector<disk::GameThing> game(const std::string& text) {
-    std::istringstream in(text);
-    std::vector<disk::GameThing> things;
-    std::string error;
-    EXPECT_TRUE(disk::readGameText(in, "games.txt", things, error)) << error;
-    return things;
-}
-
-TEST(GamesText, ReadsKindsTextsAndCommentsAndCountsTheFileAndPool) {
-    // the knowledge file's example: 29 bytes
-    auto things = game(
-        "# a comment\n\nBALL\n    IS IT RED?\n    # another\n    DOES IT BOUNCE?  \n"
-        "BAT\n    IS IT RED?\n");
-    ASSERT_EQ(things.size(), 2u);
-    EXPECT_EQ(things[0].features[1].kind, disk::FeatureKind::Does);
-    EXPECT_EQ(things[0].features[1].text, "BOUNCE");
-    EXPECT_EQ(things[1].line, 7);
-    disk::GameFigures f = disk::measureGame(things);
-    EXPECT_EQ(f.features, 2u);
-    EXPECT_EQ(f.links, 3u);
-    EXPECT_EQ(f.fileBytes, 29u);
-    EXPECT_EQ(f.poolBytes, 4u + (8 + 4) + (8 + 3) + (5 + 3) + (5 + 6) + 3 * 4);
-
-    auto has = game("RACKET\n    DOES IT HAVE STRINGS?\n")[0].features[0];
-    EXPECT_EQ(has.kind, disk::FeatureKind::Has);
-    EXPECT_EQ(has.text, "STRINGS");
-}
-
-TEST(GamesCheck, RefusesGamesThatBreakTheRules) {
-    std::string manyThings;
-    for (int i = 0; i < 256; ++i) manyThings += "T" + std::to_string(i) + "\n    IS IT A?\n";
-    std::string longNames;
-    for (int i = 0; i < 40; ++i)
-        longNames += "THING " + std::string(90, 'N') + std::to_string(i) + "\n    IS IT F" +
-                     std::to_string(i) + "?\n";
-    const std::pair<std::string, std::string> cases[] = {
-        {"BALL\n    IS IT RED?\nBAT\n    IS IT RED?\n", "same features"},
-        {"BALL\n    IS IT RED?\nBAT\n    IS IT RED?\n    IS IT LONG?\n", "guessed first"},
-        {"BALL\n    IS IT RED?\nBAT\n", "no features"},
-        {manyThings, "255"},
-        {longNames, "pool"},
-    };
-    for (const auto& [text, message] : cases) {
-        std::string error;
-        EXPECT_FALSE(disk::checkGame(game(text), "games.txt", error)) << text.substr(0, 60);
-        EXPECT_NE(error.find(message), std::string::npos) << error;
-    }
-    std::string error;
-    EXPECT_TRUE(disk::checkGame(
-        game("BAT\n    IS IT RED?\n    IS IT LONG?\nBALL\n    IS IT RED?\n"), "games.txt", error))
-        << error;
 }
 
 }  // namespace

@@ -326,3 +326,19 @@ TEST(Screenshot, TheLastScreenInThePaletteColours) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StandardError, WhatTheProgramWritesToHandleTwoIsKept) {
+    const pc::RunResult r = pc::runScripted("", {}, [](pc::Machine& m) {
+        const std::string text = "Runtime error 2 at open px.exe\n";
+        EXPECT_EQ(pc::dosWrite(m, pc::kStandardError,
+                               {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}),
+                  static_cast<int>(text.size()));
+        pc::dosExit(m, 2);
+    });
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.standardError, "Runtime error 2 at open px.exe\n");
+}
+
+}  // namespace

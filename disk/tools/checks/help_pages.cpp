@@ -1,77 +1,73 @@
 #include <algorithm>
+#include <iterator>
 #include <sstream>
 
 #include "disk/tools/checks/disk_checks.h"
+#include "game/dialogue/dialogue.h"
+#include "game/screen/screen.h"
+#include "pc/frame.h"
+#include "pc/machine.h"
+#include "pc/screenread.h"
+#include "pc/session.h"
 
 namespace disk {
 
 namespace {
 
-constexpr int kLineLimit = 37;  // a line ends where a character would reach this column
-constexpr int kRowCells = 34;
+// Every pixel that is not blanked for the question window starts lit, so that any cell the
+// writer touches outside the window shows.
+constexpr std::uint8_t kLitByte = 0x55;
 
-int nextRow(int row) {
-    return row == 24 ? 0 : row + 1;
+static_assert(std::size(game::helpPageSizes) == helpPageCount);
+
+std::size_t pageSize(std::size_t page) {
+    return static_cast<std::size_t>(game::helpPageSizes[page]);
 }
 
-unsigned char at(std::string_view text, std::size_t i) {
-    return i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
+std::size_t fileSize() {
+    std::size_t total = 0;
+    for (std::size_t p = 0; p < helpPageCount; ++p) total += pageSize(p);
+    return total;
+}
+
+bool insideWindow(int row, int column) {
+    return row >= game::kQuestionRow && row < game::kQuestionRow + 6 &&
+           column >= game::kLeftColumn && column < game::kLeftColumn + game::kLineWidth;
+}
+
+bool cellChanged(const pc::FrameBuffer& before, const pc::FrameBuffer& after, int row, int column) {
+    for (int line = 8 * row; line < 8 * row + 8; ++line)
+        for (int x = 8 * column; x < 8 * column + 8; ++x)
+            if (pc::pixelAt(before, x, line) != pc::pixelAt(after, x, line)) return true;
+    return false;
 }
 
 }  // namespace
 
-// A faithful copy of the window's writer: the text goes in segments, one a row; a space is
-// written only when the word behind it still fits, a line feed breaks the row, and a segment
-// is cut by force after 34 characters.
-Layout layoutText(std::string_view text, int row, int column) {
-    Layout out{{}, row, column};
-    std::size_t seg = 0;
-    int startColumn = column;
-    int i = 0;
-    auto newSegment = [&](std::size_t from, bool skipSpaces) {
-        out.row = nextRow(out.row);
-        startColumn = 3;
-        seg = from;
-        if (skipSpaces)
-            while (at(text, seg) == ' ') ++seg;
-        i = 0;
-    };
-    for (;;) {
-        unsigned char ch = at(text, seg + i);
-        if (ch == 0) {
-            out.column = startColumn + i;
-            if (out.column >= kLineLimit) {
-                out.row = nextRow(out.row);
-                out.column = 3;
-            }
-            return out;
-        }
-        if (ch == '\n') {
-            newSegment(seg + i + 1, false);
-            continue;
-        }
-        if (ch == ' ') {
-            int e = i + 1;
-            unsigned char next = at(text, seg + e);
-            if (next != ' ' && next != 0) {
-                e = i + 2;
-                for (unsigned char c = at(text, seg + e); c > 32 && c < 128; c = at(text, seg + e))
-                    ++e;
-            }
-            if (startColumn + e > kLineLimit) {
-                newSegment(seg + i, true);
-                continue;
-            }
-        }
-        out.cells.push_back({out.row, startColumn + i, static_cast<char>(ch)});
-        ++i;
-        if (i == kRowCells) newSegment(seg + kRowCells, true);
-    }
+ShownPage showHelpPage(std::string_view text) {
+    const std::string page(text);  // with its terminating zero
+    pc::FrameBuffer before{}, after{};
+    pc::runScripted("", {}, [&](pc::Machine& m) {
+        game::Screen s(m);
+        game::setVideoMode(s, game::kGraphicsMode);
+        m.video.frame.fill(kLitByte);
+        game::clearQuestionWindow(s);
+        before = m.video.frame;
+        game::writeText(s, game::TextView(page.c_str()));
+        after = m.video.frame;
+    });
+    ShownPage shown;
+    shown.rows = pc::readScreenRows(after);
+    for (int row = 0; row < 25 && !shown.overflows; ++row)
+        for (int column = 0; column < 40 && !shown.overflows; ++column)
+            if (!insideWindow(row, column) && cellChanged(before, after, row, column))
+                shown = {shown.rows, true, row, column};
+    return shown;
 }
 
 bool readHelpSource(std::istream& in, const std::string& sourceName,
-                    std::array<std::string, 6>& pages, std::string& error) {
-    std::array<bool, 6> seen{};
+                    std::array<std::string, helpPageCount>& pages, std::string& error) {
+    std::array<bool, helpPageCount> seen{};
     int page = -1;
     std::vector<std::string> lines;
     auto finish = [&] {
@@ -117,26 +113,23 @@ std::string helpPageProblem(std::string_view text, std::size_t pageSize) {
     for (unsigned char c : text)
         if ((c < 32 && c != '\n') || c > 126)
             return "the text holds the character code " + std::to_string(c);
-    for (const Cell& cell : layoutText(text, windowTop, windowLeft).cells)
-        if (cell.row < windowTop || cell.row > windowBottom || cell.column > windowRight) {
-            std::string where(1, cell.ch);
-            return "the text runs out of the question window's six rows at \"" + where +
-                   "\" (row " + std::to_string(cell.row) + ", column " +
-                   std::to_string(cell.column) + ")";
-        }
+    const ShownPage shown = showHelpPage(text);
+    if (shown.overflows)
+        return "the text runs out of the question window's six rows of 34 columns at row " +
+               std::to_string(shown.row) + ", column " + std::to_string(shown.column);
     return {};
 }
 
-bool makeHelpFile(const std::array<std::string, 6>& pages, std::vector<std::uint8_t>& file,
-                  std::string& error) {
+bool makeHelpFile(const std::array<std::string, helpPageCount>& pages,
+                  std::vector<std::uint8_t>& file, std::string& error) {
     file.clear();
     for (std::size_t p = 0; p < pages.size(); ++p) {
-        std::string problem = helpPageProblem(pages[p], helpPageSizes[p]);
+        std::string problem = helpPageProblem(pages[p], pageSize(p));
         if (!problem.empty()) {
             error = "page " + std::to_string(p + 1) + ": " + problem;
             return false;
         }
-        std::vector<std::uint8_t> page(helpPageSizes[p], 0);
+        std::vector<std::uint8_t> page(pageSize(p), 0);
         std::copy(pages[p].begin(), pages[p].end(), page.begin());
         file.insert(file.end(), page.begin(), page.end());
     }
@@ -144,26 +137,26 @@ bool makeHelpFile(const std::array<std::string, 6>& pages, std::vector<std::uint
 }
 
 bool checkHelpFile(const std::vector<std::uint8_t>& file, std::string& error) {
-    if (file.size() != helpFileSize) {
+    if (file.size() != fileSize()) {
         error = "HELP.0 has " + std::to_string(file.size()) + " bytes, not " +
-                std::to_string(helpFileSize);
+                std::to_string(fileSize());
         return false;
     }
     std::size_t start = 0;
-    for (std::size_t p = 0; p < helpPageSizes.size(); ++p) {
+    for (std::size_t p = 0; p < helpPageCount; ++p) {
         auto first = file.begin() + static_cast<std::ptrdiff_t>(start);
-        auto end = first + static_cast<std::ptrdiff_t>(helpPageSizes[p]);
+        auto end = first + static_cast<std::ptrdiff_t>(pageSize(p));
         auto nul = std::find(first, end, 0);
         if (nul == end) {
             error = "page " + std::to_string(p + 1) + " has no NUL";
             return false;
         }
-        std::string problem = helpPageProblem(std::string(first, nul), helpPageSizes[p]);
+        std::string problem = helpPageProblem(std::string(first, nul), pageSize(p));
         if (!problem.empty()) {
             error = "page " + std::to_string(p + 1) + ": " + problem;
             return false;
         }
-        start += helpPageSizes[p];
+        start += pageSize(p);
     }
     return true;
 }

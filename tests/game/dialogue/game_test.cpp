@@ -213,3 +213,25 @@ TEST_F(Game, ThinkingTonesAreThoseOfTheTable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Game, ConfirmedQuitAtAnyQuestionEndsTheTurnAtOnce) {
+    const std::string greeting = "Hi!  I'm Q.U.I.R.K.O.  Type NEW to";
+    // At a property question, at the request for a fact, and at the give-up question.
+    for (const std::string& keys :
+         {kTeachBall + "YES\n\nQUIT\nY\n", std::string("NEW\nA BALL\nI QUIT\nYES\n"),
+          std::string("NEW\nQUIT\nY\n")}) {
+        const Played r = run(keys);
+        EXPECT_EQ(window(r.last()), "DO YOU WANT ME TO SAVE WHAT I'VE|LEARNED THIS TIME? (Y/N)")
+            << keys;
+        const Played back = run(keys + "NO\n");
+        EXPECT_EQ(window(back.last()).substr(0, greeting.size()), greeting) << keys;
+        EXPECT_EQ(back.find("DO YOU WANT TO PLAY AGAIN?", r.screens.size() - 1), -1) << keys;
+        // What the game learned is gone: BALL is asked about no more.
+        const Played next = run(keys + "NO\nNEW\n");
+        EXPECT_EQ(window(next.last()).substr(0, 12), "OKAY, THINK ") << keys;
+    }
+}
+
+}  // namespace

@@ -92,9 +92,18 @@ int Played::find(const std::string& text, std::size_t from) const {
 }
 
 std::string cells(const Screen& screen, int row, int column, int count) {
+    // Rows are UTF-8: a cell that is no text is the three bytes of the shade.
+    std::vector<std::string> all;
     const std::string& r = screen.at(row);
-    if (column >= static_cast<int>(r.size())) return "";
-    return trimRight(r.substr(column, count));
+    for (std::size_t i = 0; i < r.size();) {
+        const std::size_t size = (static_cast<unsigned char>(r[i]) & 0x80) ? 3 : 1;
+        all.push_back(r.substr(i, size));
+        i += size;
+    }
+    std::string text;
+    for (int c = column; c < column + count && c < static_cast<int>(all.size()); ++c)
+        text += all[c];
+    return trimRight(text);
 }
 
 std::string window(const Screen& screen) {

@@ -161,3 +161,31 @@ TEST_F(Menu, SaveOntoAFullFloppyKeepsTheEarlierSave) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Menu, StartsWithTheWelcomeOnTheEmptyScreenThenThePicture) {
+    program.put("MAINSCRN.BIT", std::string(16384, '\x55'));  // colour 1 everywhere
+    const Played r = run("");
+    // The welcome text on the empty screen waits for ENTER or ESC.
+    EXPECT_EQ(cells(r.at(0), 1, 0), "    WELCOME TO THE QUIZZATRON!");
+    EXPECT_EQ(cells(r.at(0), 0, 0), "");
+    EXPECT_EQ(cells(r.at(0), 22, 3), "    Press ENTER to continue.");
+    EXPECT_EQ(r.tonesBefore.at(0).size(), 0u);
+    const Played started = run("<ESC>");
+    // Then the picture, the light panels and the greeting over it.
+    const auto& greeting = started.last();
+    EXPECT_EQ(cells(greeting, 0, 0, 3), "▒▒▒");
+    EXPECT_EQ(window(greeting), kGreeting);
+    EXPECT_EQ(cells(greeting, 22, 0, 36), "▒▒▒Type a response, then ENTER.  You");
+}
+
+TEST_F(Menu, WithoutThePictureTheGameStartsAtTheMenu) {
+    const Played r = run("");
+    EXPECT_EQ(r.screens.size(), 1u);
+    EXPECT_EQ(window(r.last()), kGreeting);
+    EXPECT_EQ(cells(r.last(), 0), "");
+    EXPECT_EQ(cells(r.last(), 11), "");  // no light panels either
+}
+
+}  // namespace

@@ -221,6 +221,8 @@ TEST_F(Store, ReaderWritesRecordsAtGivenPositionsWithinThePool) {
     EXPECT_EQ(writeLinkAt(kb, 8189, {}, {}), 0);
     EXPECT_EQ(writeThingAt(kb, 8183, "X", true, {}, {}), 8192);
     EXPECT_EQ(writeThingAt(kb, 8184, "X", true, {}, {}), 0);
+    EXPECT_EQ(writeLinkAt(kb, 8192, {}, {}), 0);  // positions past the pool, too
+    EXPECT_EQ(writeLinkAt(kb, 65000, {}, {}), 0);
     EXPECT_EQ(writeFeatureAt(kb, 2, "X", FeatureKind::Is, true), 0);
     EXPECT_EQ(writeLinkAt(kb, 0, {}, {}), 0);
     EXPECT_EQ(kb.things(), ThingRef{4});

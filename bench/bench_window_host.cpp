@@ -1,0 +1,162 @@
+// The window host under a real (or virtual) X display: processor time while the program
+// waits 10 s for a key (goal: under 1 % of one core), and the lengths of the 35 speaker
+// bursts of a run of thinking steps against the original machine's (goal: within 2 % in sum).
+//
+//   build/bench/bench_window_host [seconds]
+// Without DISPLAY it starts its own Xvfb of 1600 x 1200 (and says it skipped when it cannot).
+// PC_SOUND=off mutes; SDL_AUDIODRIVER picks the sound device as usual; BENCH_VERBOSE=1 shows
+// every burst.
+#include <SDL.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "pc/display.h"
+#include "pc/machine.h"
+#include "pc/speaker.h"
+#include "pc/video.h"
+
+namespace {
+
+double processorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// A key as the window would get it, typed after `delay`.
+void typeKeyLater(std::chrono::milliseconds delay) {
+    std::this_thread::sleep_for(delay);
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    std::strcpy(event.text.text, "y");
+    SDL_PushEvent(&event);
+}
+
+// An Xvfb of our own on the first free display number; its pid, or -1.
+pid_t startXvfb() {
+    for (int screen = 99; screen < 140; ++screen) {
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(screen);
+        const std::string lock = "/tmp/.X" + std::to_string(screen) + "-lock";
+        struct stat st {};
+        if (stat(socket.c_str(), &st) == 0 || stat(lock.c_str(), &st) == 0) continue;
+        const std::string display = ":" + std::to_string(screen);
+        std::string args[] = {"Xvfb", display, "-screen", "0", "1600x1200x24", "-nolisten", "tcp"};
+        char* argv[8];
+        for (int i = 0; i < 7; ++i) argv[i] = args[i].data();
+        argv[7] = nullptr;
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = -1;
+        const int failed = posix_spawnp(&pid, "Xvfb", &files, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&files);
+        if (failed) return -1;
+        for (int i = 0; i < 100; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (stat(socket.c_str(), &st) == 0) {
+                setenv("DISPLAY", display.c_str(), 1);
+                return pid;
+            }
+            if (waitpid(pid, nullptr, WNOHANG) == pid) return -1;
+        }
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        return -1;
+    }
+    return -1;
+}
+
+}  // namespace
+
+int run(double waitSeconds);
+
+int main(int argc, char** argv) {
+    const double waitSeconds = argc > 1 ? std::atof(argv[1]) : 10.0;
+    pid_t xvfb = -1;
+    if (!std::getenv("DISPLAY")) {
+        xvfb = startXvfb();
+        if (xvfb < 0) {
+            std::printf("window host: skipped, no X display and no Xvfb to start\n");
+            return 0;
+        }
+    }
+    const int status = run(waitSeconds);
+    if (xvfb > 0) {
+        kill(xvfb, SIGTERM);
+        waitpid(xvfb, nullptr, 0);
+    }
+    return status;
+}
+
+int run(double waitSeconds) {
+    pc::DisplaySettings settings;
+    if (const char* sound = std::getenv("PC_SOUND"))
+        settings.sound = std::strcmp(sound, "off") != 0;
+    auto display = pc::makeWindowDisplay(settings);
+    if (!display) return 1;
+    pc::Machine m;
+    m.drive.disks.push_back(pc::Disk{".", std::nullopt, "."});
+    pc::setVideoMode(m.video, 4);
+    for (int c = 0; c < 40; ++c) {
+        pc::setCursorPosition(m.video, 12, c);
+        pc::writeCharAndAttribute(m.video, static_cast<std::uint8_t>('A' + c % 26), 3, 1);
+    }
+    display->show(m);
+    // Let the window come up (mapped, exposed, first frame drawn) as it has long before a
+    // program's first tone.
+    for (int i = 0; i < 10; ++i) {
+        display->pollKeys(m);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+
+    // The 35 thinking tones of a YES answer's table scan: every tone of the steps, in turn.
+    constexpr int kTones[] = {250, 200, 150, 125, 175, 225, 100};
+    double original = 0, measured = 0, worst = 0;
+    for (int i = 0; i < 35; ++i) {
+        const int n = kTones[(i * 3) % 7];
+        const auto start = std::chrono::steady_clock::now();
+        display->playBurst(m, n, 20, true);
+        const double took =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double want = pc::burstSeconds(n, 20);
+        original += want;
+        measured += took;
+        worst = std::max(worst, std::abs(took - want) / want);
+        if (std::getenv("BENCH_VERBOSE"))
+            std::printf("n=%d %.2f ms, original %.2f ms\n", n, took * 1e3, want * 1e3);
+    }
+    std::printf(
+        "35 bursts: %.4f s, original machine %.4f s, %+.2f %% in sum (goal within 2 %%);"
+        " worst single burst %.1f %%\n",
+        measured, original, 100.0 * (measured - original) / original, 100.0 * worst);
+
+    std::thread typist(typeKeyLater,
+                       std::chrono::milliseconds(static_cast<long>(waitSeconds * 1000)));
+    const double cpuBefore = processorSeconds();
+    const auto wallBefore = std::chrono::steady_clock::now();
+    const auto key = display->waitKey(m);
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+    const double cpu = processorSeconds() - cpuBefore;
+    typist.join();
+    std::printf(
+        "waiting %.1f s for a key: %.3f s of processor time, %.3f %% of one core"
+        " (goal under 1 %%); key %s\n",
+        wall, cpu, 100.0 * cpu / wall, key && key->code == 'y' ? "y" : "missing");
+    return 0;
+}

@@ -1,0 +1,241 @@
+// The knowledge-file tool: knowledge files of the game as text, and back, with the game's own
+// store, writer and reader; and a check that plays every thing of a file.
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "disk/tools/knowtext/knowledge_text.h"
+
+namespace {
+
+constexpr const char* kUsage = R"(usage:
+  knowfile build TEXT FILE   make the knowledge file FILE from the text TEXT
+  knowfile dump FILE         print the knowledge file FILE as text
+  knowfile check FILE [--seeds N] [--pool-at-most BYTES] [--each]
+                             play every thing of FILE as a truthful player would
+  knowfile --help            this text
+
+A knowledge file is a game of THE QUIZZATRON: the things the robot knows and their
+features. The game saves one under its password (the file's name is the password, at most
+8 characters) and opens it again with REMEMBER; GAMES on the program disk is the built-in
+game. To prepare a game for a class, write it as text, build it into a file named by a
+password, and put the file on the data disk.
+
+The text, one thing after another:
+
+  TENNIS BALL
+      IS IT A BALL?
+      IS IT FUZZY?
+      DOES IT HAVE A SEAM?
+      DOES IT BOUNCE?
+
+- A line that starts in the first column names a thing. Things are kept in this order,
+  which is the order in which the robot guesses them.
+- The indented lines below a name are the thing's features, in the order in which the robot
+  asks them, written as its questions: IS IT ...?, DOES IT HAVE ...?, DOES IT ...?. What a
+  player would teach as IT IS ROUND is IS IT ROUND?, IT HAS A SEAM is DOES IT HAVE A SEAM?,
+  IT BOUNCES is DOES IT BOUNCE?.
+- Names and feature texts are capitals and digits in words separated by single spaces, at
+  most 135 characters, as a player could type them. The same text under several things is
+  one feature they share, and it has one kind. A DOES IT text cannot begin with HAVE.
+- Blank lines, spaces at the end of a line and lines that start with # are ignored.
+- A dump writes [KIND N] TEXT? for a feature whose kind none of the three questions says
+  (a damaged file, or a DOES IT text beginning with HAVE); build refuses such lines.
+
+How the robot plays: it picks at random a thing that is still possible and asks its first
+feature not yet asked; a yes rules out the things without the feature, a no the things with
+it. When nothing is left to ask it guesses the things still possible, in the order of the
+text. So put general features first, give each feature to every thing it is true of, and
+give no two things the same features; check shows whether every thing is guessed right.
+
+build refuses, naming the line, whatever the game could not hold: more than 255 things, 255
+different features or 255 features of one thing, more than the knowledge pool's 8,192 bytes,
+and texts no player could type. It writes nothing then. dump prints notes on standard error
+where its text would not build back into the same file.
+)";
+
+int usageError() {
+    std::cerr << kUsage;
+    return 2;
+}
+
+// REMEMBER opens a saved game by its password: at most 8 letters, digits and spaces.
+bool isPasswordName(const std::string& name) {
+    return !name.empty() && name.size() <= 8 &&
+           std::all_of(name.begin(), name.end(),
+                       [](unsigned char c) { return std::isalnum(c) || c == ' '; });
+}
+
+// The figures of a file as the game holds it once read.
+void printFigures(const std::string& file, const game::KnowledgeBase& kb) {
+    const disk::KnowledgeFigures f = disk::measureKnowledge(kb);
+    std::error_code ec;
+    const auto fileBytes = std::filesystem::file_size(file, ec);
+    std::cout << file << ": " << f.things << " things, " << f.features << " features, " << f.links
+              << " links; " << f.poolBytes << " of " << game::poolSize << " pool bytes, a "
+              << fileBytes << "-byte file\n";
+}
+
+int build(const std::string& source, const std::string& file) {
+    std::ifstream in(source);
+    if (!in) {
+        std::cerr << "knowfile: " << source << " cannot be read\n";
+        return 1;
+    }
+    disk::KnowledgeText text;
+    game::KnowledgeBase kb;
+    std::string error;
+    if (!disk::parseKnowledgeText(in, source, text, error) ||
+        !disk::placeKnowledge(text, source, kb, error) || !disk::writeKnowledge(kb, file, error)) {
+        std::cerr << "knowfile: " << error << "\n";
+        return 1;
+    }
+    printFigures(file, kb);
+    const std::string name = std::filesystem::path(file).filename().string();
+    if (!isPasswordName(name))
+        std::cerr << "knowfile: note: a password is at most 8 letters, digits and spaces, so "
+                     "REMEMBER cannot open "
+                  << name << "\n";
+    return 0;
+}
+
+// Reads the file with the game's reader; says why when it cannot.
+bool readOrSay(const std::string& file, game::KnowledgeBase& kb) {
+    std::string error;
+    if (disk::readKnowledge(file, kb, error)) return true;
+    std::cerr << "knowfile: " << error << "\n";
+    return false;
+}
+
+int dump(const std::string& file) {
+    game::KnowledgeBase kb;
+    if (!readOrSay(file, kb)) return 1;
+    std::string error;
+    const disk::KnowledgeText text = disk::describeKnowledge(kb);
+    const std::string printed = disk::formatKnowledgeText(text);
+    std::cout << printed;
+
+    // Would the text build the same file again?
+    std::istringstream again(printed);
+    disk::KnowledgeText reread;
+    game::KnowledgeBase rebuilt;
+    if (!disk::parseKnowledgeText(again, "(the text above)", reread, error) ||
+        !disk::placeKnowledge(reread, "(the text above)", rebuilt, error)) {
+        std::cerr << "knowfile: note: build would refuse this text: " << error << "\n";
+    } else if (!disk::sameKnowledge(reread, text) ||
+               disk::measureKnowledge(rebuilt).features != disk::measureKnowledge(kb).features) {
+        std::cerr << "knowfile: note: this text builds a different file (features of the same "
+                     "text are one feature in the text)\n";
+    }
+    return 0;
+}
+
+struct CheckOptions {
+    int seeds = 100;
+    long poolAtMost = -1;
+    bool each = false;
+};
+
+int check(const std::string& file, const CheckOptions& options) {
+    game::KnowledgeBase kb;
+    if (!readOrSay(file, kb)) return 1;
+    printFigures(file, kb);
+    const disk::KnowledgeFigures f = disk::measureKnowledge(kb);
+    std::cout << std::fixed << std::setprecision(1);
+    bool good = true;
+    if (options.poolAtMost >= 0 && static_cast<long>(f.poolBytes) > options.poolAtMost) {
+        std::cout << "  takes " << f.poolBytes << " pool bytes, more than " << options.poolAtMost
+                  << "\n";
+        good = false;
+    }
+    for (const auto& [first, second] : disk::sameFeatureSets(kb)) {
+        std::cout << "  " << game::thingName(kb, second).view() << " has the same features as "
+                  << game::thingName(kb, first).view() << ", so it is never guessed\n";
+        good = false;
+    }
+
+    long totalQuestions = 0;
+    int most = 0;
+    std::string longest;
+    for (game::ThingRef t = kb.things(); t; t = game::thingNext(kb, t)) {
+        const std::string name(game::thingName(kb, t).view());
+        long questions = 0;
+        int mostHere = 0, wrongFirst = 0, missed = 0;
+        for (int seed = 1; seed <= options.seeds; ++seed) {
+            disk::QuietEffects effects(static_cast<std::uint32_t>(seed));
+            const disk::Play play = disk::playTruthfully(kb, effects, t);
+            questions += play.questions;
+            mostHere = std::max(mostHere, play.questions);
+            if (play.guessed != t)
+                ++missed;
+            else if (play.guesses > 1)
+                ++wrongFirst;
+        }
+        totalQuestions += questions;
+        if (mostHere > most) most = mostHere, longest = name;
+        if (options.each)
+            std::cout << "  " << name << ": " << static_cast<double>(questions) / options.seeds
+                      << " questions on average, at most " << mostHere << "\n";
+        if (missed)
+            std::cout << "  " << name << " is never guessed in " << missed << " of "
+                      << options.seeds << " turns\n";
+        if (wrongFirst)
+            std::cout << "  " << name << " is not the first guess in " << wrongFirst << " of "
+                      << options.seeds << " turns\n";
+        good = good && !missed && !wrongFirst;
+    }
+    if (f.things > 0)
+        std::cout << (good ? "every thing guessed right at the first guess; " : "")
+                  << static_cast<double>(totalQuestions) / (f.things * options.seeds)
+                  << " questions on average, at most " << most << " (" << longest << "), in "
+                  << options.seeds << " turns a thing\n";
+    return good ? 0 : 1;
+}
+
+bool readNumber(const char* text, long& value) {
+    char* end = nullptr;
+    value = std::strtol(text, &end, 10);
+    return end && *end == 0 && end != text && value >= 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) return usageError();
+    const std::string& command = args[0];
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (command == "build" && args.size() == 3) return build(args[1], args[2]);
+    if (command == "dump" && args.size() == 2) return dump(args[1]);
+    if (command == "check" && args.size() >= 2) {
+        CheckOptions options;
+        for (std::size_t i = 2; i < args.size(); ++i) {
+            long value = 0;
+            if (args[i] == "--each") {
+                options.each = true;
+            } else if (args[i] == "--seeds" && i + 1 < args.size() &&
+                       readNumber(args[i + 1].c_str(), value) && value > 0 && value <= 100000) {
+                options.seeds = static_cast<int>(value);
+                ++i;
+            } else if (args[i] == "--pool-at-most" && i + 1 < args.size() &&
+                       readNumber(args[i + 1].c_str(), value)) {
+                options.poolAtMost = value;
+                ++i;
+            } else {
+                return usageError();
+            }
+        }
+        return check(args[1], options);
+    }
+    return usageError();
+}

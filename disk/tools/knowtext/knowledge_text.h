@@ -1,0 +1,123 @@
+// Knowledge files as text a person can read and edit, through the game's own store, writer,
+// reader and candidate search.
+//
+// The text form: a line that starts in the first column names a thing; the indented lines
+// below it are its features in the order of its feature list, written as the robot asks them:
+//     IS IT <text>?          kind Is
+//     DOES IT HAVE <text>?   kind Has
+//     DOES IT <text>?        kind Does
+//     [KIND <n>] <text>?     kind n as a number (what a dump writes for a kind that none of
+//                            the three forms can say; building refuses the kinds it cannot ask)
+// Names and texts are capitals and digits in words separated by single spaces, at most 135
+// characters. One text is one shared feature, so it has one kind. Blank lines, trailing spaces
+// and lines whose first character other than spaces is # are ignored.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <istream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "game/knowledge/knowledge.h"
+
+namespace disk {
+
+struct TextFeature {
+    game::FeatureKind kind = game::FeatureKind::Is;
+    std::string text;
+    int line = 0;  // in the source; 0 for knowledge read from a file
+};
+
+struct TextThing {
+    std::string name;
+    std::vector<TextFeature> features;
+    int line = 0;
+};
+
+struct KnowledgeText {
+    std::vector<TextThing> things;
+};
+
+// The same things in the same order with the same features (kinds and texts); lines aside.
+bool sameKnowledge(const KnowledgeText& a, const KnowledgeText& b);
+
+// --- The text form ---------------------------------------------------------------------------
+
+// Reads the text form. On a line that breaks it: false, with `error` as "SOURCE:LINE: why".
+bool parseKnowledgeText(std::istream& in, const std::string& source, KnowledgeText& text,
+                        std::string& error);
+
+// The text form of the knowledge, a blank line after each thing.
+std::string formatKnowledgeText(const KnowledgeText& text);
+
+// --- The game's store ------------------------------------------------------------------------
+
+// What the knowledge file can count, and where the pool ends.
+inline constexpr std::size_t mostInFile = 255;
+// The store never places a record that reaches its last two bytes.
+inline constexpr std::size_t poolRecordBytes = game::poolSize - 2 - game::firstRecordPos;
+
+// Places the knowledge in `kb` (a fresh pool) with the store's own placement, in the order
+// of the text. Refuses, naming the line, what the knowledge file or the pool cannot hold:
+// the 256th thing, distinct feature or feature of one thing, the record that does not fit,
+// and a game whose things have no feature at all (the game does not save one).
+bool placeKnowledge(const KnowledgeText& text, const std::string& source, game::KnowledgeBase& kb,
+                    std::string& error);
+
+// What the store holds, as text (lines 0).
+KnowledgeText describeKnowledge(const game::KnowledgeBase& kb);
+
+// --- Knowledge files, through the PC's drive A -----------------------------------------------
+
+// Writes the store with the game's writer into a file of `path`'s folder, reads it back with
+// the game's reader to make sure it gives the same knowledge, and only then gives it the
+// name (replacing a file of that name). On failure nothing of it is left and `error` says why.
+bool writeKnowledge(const game::KnowledgeBase& kb, const std::filesystem::path& path,
+                    std::string& error);
+
+// Reads the file at `path` with the game's reader into `kb` (the pool is allocated here).
+bool readKnowledge(const std::filesystem::path& path, game::KnowledgeBase& kb, std::string& error);
+
+// --- Figures and play ------------------------------------------------------------------------
+
+struct KnowledgeFigures {
+    std::size_t things = 0;
+    std::size_t features = 0;  // distinct features that some thing has
+    std::size_t links = 0;
+    std::size_t poolBytes = 0;  // from position 0 up to `used`
+};
+
+KnowledgeFigures measureKnowledge(const game::KnowledgeBase& kb);
+
+// The effects of the store and the search with no screen: a seeded random byte source, and
+// a store-full report that is only recorded.
+struct QuietEffects final : game::KnowledgeEffects {
+    explicit QuietEffects(std::uint32_t seed = 1) : random(seed) {}
+    std::uint8_t randomByte() override { return static_cast<std::uint8_t>(random() >> 24); }
+    void showThinking() override { ++thinkingSteps; }
+    void reportStoreFull() override { storeFull = true; }
+
+    std::mt19937 random;
+    long thinkingSteps = 0;
+    bool storeFull = false;
+};
+
+struct Play {
+    int questions = 0;
+    int guesses = 0;         // the guesses until the right one, or all of them
+    game::ThingRef guessed;  // the thing the player said yes to; none when the robot gave up
+};
+
+// One turn as the game plays it, with a player who answers truly for `inMind`: questions
+// from pickQuestion, each answered by whether the thing has the feature and followed by
+// eliminate, then the guesses of firstCandidate.
+Play playTruthfully(game::KnowledgeBase& kb, game::KnowledgeEffects& effects,
+                    game::ThingRef inMind);
+
+// Pairs of things with the same set of features (the later one can never be guessed).
+std::vector<std::pair<game::ThingRef, game::ThingRef>> sameFeatureSets(
+    const game::KnowledgeBase& kb);
+
+}  // namespace disk

@@ -1,0 +1,218 @@
+// The window host's arithmetic and keyboard, and the speaker's feeding of the sound device.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "pc/speaker.h"
+#include "pc/tone.h"
+#include "pc/window/frame_scale.h"
+#include "pc/window/speaker_sound.h"
+#include "pc/window/typed_char.h"
+#include "pc/window/window_keys.h"
+
+namespace {
+
+using pc::charKey;
+using pc::extendedKey;
+using pc::HostAction;
+using pc::Key;
+
+// --- scaling ---------------------------------------------------------------------------
+
+struct PlacementCase {
+    int width, height;
+    int blockW, blockH, x, y;
+};
+
+TEST(FramePlacement, WholeBlocksNearTheCrtShapeCentred) {
+    const PlacementCase cases[] = {
+        {1600, 1200, 5, 6, 0, 0},      // exact 4:3
+        {640, 480, 2, 2, 0, 40},       // no block near 1.2 fits: the nearest, largest
+        {3000, 1000, 4, 5, 860, 0},    // wide: letterboxed left and right
+        {1920, 1080, 4, 5, 320, 40},   // 1.25 is near enough, and larger than 5 x 5
+        {3840, 2160, 8, 10, 640, 80},  // a HiDPI drawable of a 1920 x 1080 window
+        {1600, 1199, 4, 5, 160, 99},   // one pixel short of 5 x 6
+        {320, 200, 1, 1, 0, 0},
+    };
+    for (const PlacementCase& c : cases) {
+        const pc::FramePlacement p = pc::placeFrame(c.width, c.height);
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        EXPECT_EQ(p.blockWidth, c.blockW);
+        EXPECT_EQ(p.blockHeight, c.blockH);
+        EXPECT_EQ(p.width, 320 * c.blockW);
+        EXPECT_EQ(p.height, 200 * c.blockH);
+        EXPECT_EQ(p.x, c.x);
+        EXPECT_EQ(p.y, c.y);
+    }
+}
+
+TEST(FramePlacement, ATinyWindowGetsTheFrameScaledDownAt4To3) {
+    const pc::FramePlacement p = pc::placeFrame(200, 300);
+    EXPECT_EQ(p.blockWidth, 0);
+    EXPECT_EQ(p.width, 200);
+    EXPECT_EQ(p.height, 150);
+    EXPECT_EQ(p.x, 0);
+    EXPECT_EQ(p.y, 75);
+}
+
+// --- keys ------------------------------------------------------------------------------
+
+SDL_Keysym keysym(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
+    SDL_Keysym k{};
+    k.sym = sym;
+    k.mod = mod;
+    return k;
+}
+
+TEST(WindowKeys, KeyEventsGiveDosCodes) {
+    struct Case {
+        SDL_Keycode sym;
+        Uint16 mod;
+        Key key;
+    };
+    const Case cases[] = {
+        {SDLK_RETURN, KMOD_NONE, charKey(13)},
+        {SDLK_KP_ENTER, KMOD_NONE, charKey(13)},
+        {SDLK_ESCAPE, KMOD_NONE, charKey(27)},
+        {SDLK_BACKSPACE, KMOD_NONE, charKey(8)},
+        {SDLK_TAB, KMOD_SHIFT, charKey(9)},
+        {SDLK_a, KMOD_LCTRL, charKey(1)},
+        {SDLK_c, KMOD_RCTRL, charKey(3)},
+        {SDLK_z, KMOD_LCTRL | KMOD_SHIFT, charKey(26)},
+        {SDLK_UP, KMOD_NONE, extendedKey(72)},
+        {SDLK_DOWN, KMOD_NONE, extendedKey(80)},
+        {SDLK_LEFT, KMOD_NONE, extendedKey(75)},
+        {SDLK_RIGHT, KMOD_NONE, extendedKey(77)},
+        {SDLK_HOME, KMOD_NONE, extendedKey(71)},
+        {SDLK_END, KMOD_NONE, extendedKey(79)},
+        {SDLK_PAGEUP, KMOD_NONE, extendedKey(73)},
+        {SDLK_PAGEDOWN, KMOD_NONE, extendedKey(81)},
+        {SDLK_INSERT, KMOD_NONE, extendedKey(82)},
+        {SDLK_DELETE, KMOD_NONE, extendedKey(83)},
+        {SDLK_F1, KMOD_NONE, extendedKey(59)},
+        {SDLK_F4, KMOD_NONE, extendedKey(62)},
+        {SDLK_F10, KMOD_NONE, extendedKey(68)},
+        {SDLK_KP_4, KMOD_NONE, extendedKey(75)},  // keypad without NumLock
+        {SDLK_KP_PERIOD, KMOD_NONE, extendedKey(83)},
+    };
+    for (const Case& c : cases) {
+        const pc::KeyDownResult r = pc::decodeKeyDown(keysym(c.sym, c.mod));
+        SCOPED_TRACE(SDL_GetKeyName(c.sym));
+        ASSERT_TRUE(r.key.has_value());
+        EXPECT_EQ(*r.key, c.key);
+        EXPECT_EQ(r.action, HostAction::None);
+    }
+}
+
+TEST(WindowKeys, HostKeysAndKeysThatTypeText) {
+    struct Case {
+        SDL_Keycode sym;
+        Uint16 mod;
+        HostAction action;
+    };
+    const Case actions[] = {
+        {SDLK_F11, KMOD_NONE, HostAction::ToggleFullScreen},
+        {SDLK_RETURN, KMOD_LALT, HostAction::ToggleFullScreen},
+        {SDLK_F4, KMOD_LCTRL, HostAction::NextDisk},
+        {SDLK_F5, KMOD_RCTRL, HostAction::Screenshot},
+    };
+    for (const Case& c : actions) {
+        const pc::KeyDownResult r = pc::decodeKeyDown(keysym(c.sym, c.mod));
+        EXPECT_EQ(r.action, c.action) << SDL_GetKeyName(c.sym);
+        EXPECT_FALSE(r.key.has_value());
+    }
+    // Letters, digits and the keypad with NumLock come as text, not from the key event.
+    for (SDL_Keysym k :
+         {keysym(SDLK_a), keysym(SDLK_a, KMOD_SHIFT), keysym(SDLK_5), keysym(SDLK_SPACE),
+          keysym(SDLK_KP_4, KMOD_NUM), keysym(SDLK_q, KMOD_LCTRL | KMOD_RALT)})
+        EXPECT_FALSE(pc::decodeKeyDown(k).consumed()) << SDL_GetKeyName(k.sym);
+}
+
+TEST(WindowKeys, TextInputGivesCodesAboveAsciiForOtherCharacters) {
+    pc::KeyDecoder decoder;
+    EXPECT_EQ(pc::takeTextInput(decoder, "aZ9 "),
+              (std::vector<Key>{charKey('a'), charKey('Z'), charKey('9'), charKey(' ')}));
+    EXPECT_EQ(pc::takeTextInput(decoder, "\xC3\xA9"), std::vector<Key>{charKey(0xE9)});  // é
+    EXPECT_EQ(pc::takeTextInput(decoder, "\xE2\x82\xAC"),  // €, not in Latin-1
+              std::vector<Key>{charKey(pc::kOtherCharCode)});
+    EXPECT_EQ(pc::takeTextInput(decoder, "\xF0\x9F\x99\x82"),  // an emoji
+              std::vector<Key>{charKey(pc::kOtherCharCode)});
+    EXPECT_GT(pc::kOtherCharCode, 127);
+}
+
+TEST(WindowKeys, AKeyTakenFromItsEventIsNotDeliveredAgainAsText) {
+    pc::KeyDecoder decoder;
+    // Ctrl+A taken as code 1; the text a system may send for it is dropped.
+    EXPECT_EQ(pc::takeKeyDown(decoder, keysym(SDLK_a, KMOD_LCTRL)).key, charKey(1));
+    EXPECT_TRUE(pc::takeTextInput(decoder, "a").empty());
+    // A letter's event gives nothing; its text is the key.
+    EXPECT_FALSE(pc::takeKeyDown(decoder, keysym(SDLK_b)).consumed());
+    EXPECT_EQ(pc::takeTextInput(decoder, "b"), std::vector<Key>{charKey('b')});
+    // Pressing Shift between does not end the first key's claim.
+    pc::takeKeyDown(decoder, keysym(SDLK_ESCAPE));
+    pc::takeKeyDown(decoder, keysym(SDLK_LSHIFT, KMOD_LSHIFT));
+    EXPECT_TRUE(pc::takeTextInput(decoder, "x").empty());
+    EXPECT_EQ(pc::takeTextInput(decoder, "y"), std::vector<Key>{charKey('y')});
+}
+
+// --- speaker feed ----------------------------------------------------------------------
+
+TEST(SampleRing, WrapsAndPadsWithSilence) {
+    pc::SampleRing ring(4);
+    const std::int16_t in[] = {1, 2, 3, 4, 5};
+    EXPECT_EQ(ring.push(in), 4u);
+    std::int16_t out[3];
+    EXPECT_EQ(ring.pop(out), 3u);
+    EXPECT_EQ(ring.push(std::span<const std::int16_t>(in + 4, 1)), 1u);
+    EXPECT_EQ(ring.size(), 2u);
+    EXPECT_EQ(ring.pop(out), 2u);
+    EXPECT_EQ(out[0], 4);
+    EXPECT_EQ(out[1], 5);
+    EXPECT_EQ(out[2], 0);
+}
+
+// The device takes 256 samples at a time; the program hands over the second burst when the
+// first has gone into the ring (as when it returns from the first, with the ring still
+// holding its lead). The output must be the two bursts back to back.
+TEST(SpeakerFeed, TwoBurstsFollowWithoutAGap) {
+    pc::SpeakerFeed feed(882);
+    pc::queueSilence(feed, 512);
+    pc::queueBurst(feed, 100, 20);
+    std::vector<std::int16_t> heard;
+    std::int16_t chunk[256];
+    bool second = false;
+    for (int i = 0; i < 200 && (pc::pendingSamples(feed) > 0 || feed.ring.size() > 0 || !second);
+         ++i) {
+        if (pc::feedRing(feed) && !second) {
+            pc::queueBurst(feed, 250, 20);
+            pc::feedRing(feed);
+            second = true;
+        }
+        const std::size_t got = feed.ring.pop(chunk);
+        heard.insert(heard.end(), chunk, chunk + got);
+        if (got < 256) break;
+    }
+
+    double phase = 0;
+    std::vector<std::int16_t> expected(512, 0);
+    pc::synthesizeBurst(100, 20, phase, expected);
+    const std::size_t firstEnd = expected.size();
+    pc::synthesizeBurst(250, 20, phase, expected);
+    ASSERT_EQ(heard.size(), expected.size());
+    EXPECT_EQ(heard, expected);
+    // No silence where one burst meets the next.
+    const auto silentAt = [&](std::size_t i) { return heard[i] == 0; };
+    int silentRun = 0, longest = 0;
+    for (std::size_t i = firstEnd - 50; i < firstEnd + 50; ++i) {
+        silentRun = silentAt(i) ? silentRun + 1 : 0;
+        longest = std::max(longest, silentRun);
+    }
+    EXPECT_LE(longest, 2);
+    // The lengths are those of the original machine.
+    EXPECT_NEAR(static_cast<double>(firstEnd - 512) / pc::kSampleRate, pc::burstSeconds(100, 20),
+                1.0 / pc::kSampleRate);
+}
+
+}  // namespace
