@@ -29,6 +29,8 @@ void setFigures(benchmark::State& state, const abuse::Script& script,
     state.counters["keys"] = static_cast<double>(script.keys);
     state.counters["driveActions"] = static_cast<double>(script.driveActions);
     state.counters["runs"] = static_cast<double>(figures.runs);
+    for (const auto& [status, runs] : figures.statuses)
+        state.counters["exit" + std::to_string(status)] = runs;
     state.counters["keysPerSecond"] =
         benchmark::Counter(static_cast<double>(script.keys), benchmark::Counter::kIsRate);
 }
@@ -80,11 +82,12 @@ void ProgcopyRandomSession(benchmark::State& state) {
     const auto seed = static_cast<std::uint64_t>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        abuse::ScratchDisk program("sibling"), blank("blank");
+        abuse::ScratchDisk program("sibling"), blank("blank"), small("small");
         abuse::makeSiblingDisk(QZ_DISK_DIR, program);
         const std::string guide = abuse::fileBytes(program.dir / "guide.exe");
-        const std::vector<pc::Disk> disks = {program.disk(), blank.disk(368640)};
-        const abuse::Script script = abuse::progcopyScript(seed, 10000, 2);
+        // A blank floppy, and one with room for the first pass but not the second.
+        const std::vector<pc::Disk> disks = {program.disk(), blank.disk(368640), small.disk(70000)};
+        const abuse::Script script = abuse::progcopyScript(seed, 10000, 3);
         const std::set<int> ends = {0, 124, 2, 5, 21, 72};
         bool cleanEnds = true;
         bool guideKept = true;

@@ -55,13 +55,14 @@ TEST(RandomSession, QuizzatronTakesTenThousandRandomKeys) {
 }
 
 TEST(RandomSession, ProgcopyTakesTwoThousandRandomKeys) {
-    ScratchDisk program("sibling"), blank("blank");
+    ScratchDisk program("sibling"), blank("blank"), small("small");
     abuse::makeSiblingDisk(QZ_DISK_DIR, program);
     const std::string guide = abuse::fileBytes(program.dir / "guide.exe");
     const std::string font = abuse::fileBytes(program.dir / "kqchrset.fnt");
-    const std::vector<pc::Disk> disks = {program.disk(), blank.disk(368640)};
+    // A blank floppy, and one with room for the first pass but not the second.
+    const std::vector<pc::Disk> disks = {program.disk(), blank.disk(368640), small.disk(70000)};
 
-    const abuse::Script script = abuse::progcopyScript(20240612, 2000, 2);
+    const abuse::Script script = abuse::progcopyScript(20240612, 2000, 3);
     // The ends a run may have: the user's way out, the script's end, or the run-time error
     // report of a file operation that failed (a missing file, no disk, a full disk).
     const std::set<int> ends = {0, 124, 2, 5, 21, 72};
