@@ -17,27 +17,13 @@
 #include "pc/machine.h"
 #include "pc/speaker.h"
 #include "pc/video.h"
+#include "tests/support/scratch_disk.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class TempDir {
-  public:
-    TempDir() {
-        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-        path_ = fs::temp_directory_path() /
-                ("qz-session-" + std::string(test->name()) + "-" + std::to_string(::getpid()));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-  private:
-    fs::path path_;
-};
+using TempDir = qz_test::ScratchDisk;
 
 void writeAt(pc::Machine& m, int row, int column, std::string_view text) {
     for (char ch : text) {

@@ -12,27 +12,13 @@
 #include <vector>
 
 #include "pc/settings_detail.h"
+#include "tests/support/scratch_disk.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class TempDir {
-  public:
-    TempDir() {
-        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-        path_ = fs::temp_directory_path() /
-                ("qz-settings-" + std::string(test->name()) + "-" + std::to_string(::getpid()));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-    std::string str() const { return path_.string(); }
-
-  private:
-    fs::path path_;
-};
+using TempDir = qz_test::ScratchDisk;
 
 using Env = std::map<std::string, std::string>;
 
@@ -69,9 +55,10 @@ TEST(Settings, DriveAHoldsTheDisksInOrder) {
     fs::create_directory(dir / "a");
     fs::create_directory(dir / "b");
     fs::create_directory(dir / "odd@name");
-    const auto outcome = read({{"PC_KEYS", "k"},
-                               {"PC_DRIVE_A", dir / "a" + ":" + dir / "b@368640" + ":" +
-                                                  dir / "odd@name" + ":" + dir / "odd@name@100"}});
+    const auto outcome = read(
+        {{"PC_KEYS", "k"},
+         {"PC_DRIVE_A", (dir / "a").string() + ":" + (dir / "b@368640").string() + ":" +
+                            (dir / "odd@name").string() + ":" + (dir / "odd@name@100").string()}});
     ASSERT_TRUE(outcome.settings) << outcome.message;
     const auto& disks = outcome.settings->disks;
     ASSERT_EQ(disks.size(), 4u);

@@ -8,21 +8,21 @@ namespace {
 using qz_test::cells;
 using qz_test::play;
 using qz_test::Played;
-using qz_test::TempDisk;
+using qz_test::ScratchDisk;
 using qz_test::window;
 
 // The key script of a first turn that teaches BALL with the statement IT IS ROUND.
 const std::string kTeachBall = "NEW\nA BALL\nIT IS ROUND\n";
 
 struct Game : ::testing::Test {
-    Game() { disk.put("HELP.0", qz_test::helpFile()); }
+    Game() { disk.put("HELP.0", qz_test::helpPages()); }
     Played run(const std::string& keys) { return play(keys, {disk.disk()}); }
     // The question window at the wait before the first key of `keys` after `before`.
     std::string windowAfter(const std::string& before, const std::string& keys = "") {
         const Played r = run(before + keys);
         return window(r.last());
     }
-    TempDisk disk;
+    ScratchDisk disk;
 };
 
 TEST_F(Game, NewGameGoesStraightToTheGiveUpQuestionAndLearns) {
@@ -84,7 +84,7 @@ TEST_F(Game, HelpInAQuestionReturnsToIt) {
 }
 
 TEST_F(Game, HelpWaitsForTheProgramDisk) {
-    TempDisk data;
+    ScratchDisk data;
     const Played r = play("HELP<EJECT>\n<DISK:1>\n<ESC>", {disk.disk(), data.disk()});
     EXPECT_EQ(cells(r.at(r.screens.size() - 3), 22, 3), "Please put the Zorvane disk in");
     EXPECT_EQ(window(r.at(r.screens.size() - 2)), "HELP PAGE 1");

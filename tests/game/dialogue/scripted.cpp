@@ -1,63 +1,19 @@
 #include "scripted.h"
 
-#include <unistd.h>
-
-#include <fstream>
 #include <sstream>
 
 #include "game/dialogue/dialogue.h"
 
-namespace fs = std::filesystem;
-
 namespace qz_test {
 
 namespace {
-int counter = 0;
 
 std::string trimRight(std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
 }
+
 }  // namespace
-
-TempDisk::TempDisk() {
-    dir = fs::temp_directory_path() /
-          ("qz-game-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-}
-
-TempDisk::~TempDisk() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-}
-
-void TempDisk::put(const std::string& name, const std::string& bytes) const {
-    std::ofstream(dir / name, std::ios::binary) << bytes;
-}
-
-std::string TempDisk::get(const std::string& name) const {
-    std::ifstream in(dir / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-bool TempDisk::has(const std::string& name) const {
-    return fs::exists(dir / name);
-}
-
-pc::Disk TempDisk::disk(std::optional<std::int64_t> capacity) const {
-    return pc::Disk{dir, capacity, dir.filename().string()};
-}
-
-std::string helpFile() {
-    std::string file;
-    for (int page = 0; page < 6; ++page) {
-        std::string text = "HELP PAGE " + std::to_string(page + 1);
-        text.resize(game::helpPageSizes[page], '\0');
-        file += text;
-    }
-    return file;
-}
 
 Played play(const std::string& keys, const std::vector<pc::Disk>& disks) {
     const pc::RunResult result = pc::runScripted(keys, disks, game::quizzatron);

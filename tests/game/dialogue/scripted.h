@@ -6,23 +6,12 @@
 #include <vector>
 
 #include "pc/session.h"
+#include "tests/support/game_files.h"
+#include "tests/support/scratch_disk.h"
 
 namespace qz_test {
 
-// A temporary program/data disk that lives as long as the object.
-struct TempDisk {
-    TempDisk();
-    ~TempDisk();
-    TempDisk(const TempDisk&) = delete;
-    void put(const std::string& name, const std::string& bytes) const;
-    std::string get(const std::string& name) const;
-    bool has(const std::string& name) const;
-    pc::Disk disk(std::optional<std::int64_t> capacity = std::nullopt) const;
-    std::filesystem::path dir;
-};
-
-// A help file of six pages whose texts are "HELP PAGE 1" .. "HELP PAGE 6".
-std::string helpFile();
+using qz_test::helpPages;
 
 using Screen = std::vector<std::string>;  // 25 rows of 40 cells
 

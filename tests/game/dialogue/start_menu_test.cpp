@@ -8,7 +8,7 @@ namespace {
 using qz_test::cells;
 using qz_test::play;
 using qz_test::Played;
-using qz_test::TempDisk;
+using qz_test::ScratchDisk;
 using qz_test::window;
 
 const std::string kGreeting =
@@ -17,22 +17,15 @@ const std::string kGreeting =
     "with me.";
 const std::string kStandingPrompt = "Type a response, then ENTER.  You";
 
-// BALL (RED, BOUNCE) and BAT (RED).
-const std::string kBallAndBat = std::string(
-    "\x02\x02"
-    "BALL\nBAT\n"
-    "\x02RED\n\x01"
-    "BOUNCE\n"
-    "\x02\x00\x01\x01\x00",
-    29);
+using qz_test::kBallAndBat;
 
 struct Menu : ::testing::Test {
     Menu() {
-        program.put("HELP.0", qz_test::helpFile());
+        program.put("HELP.0", qz_test::helpPages());
         program.put("GAMES", kBallAndBat);
     }
     Played run(const std::string& keys) { return play(keys, {program.disk(), data.disk()}); }
-    TempDisk program, data;
+    ScratchDisk program, data;
 };
 
 TEST_F(Menu, GreetsAndIgnoresWhatIsNoWord) {
@@ -145,7 +138,7 @@ TEST_F(Menu, SaveAtAQuestionReturnsToIt) {
 }
 
 TEST_F(Menu, SaveOntoAFullFloppyKeepsTheEarlierSave) {
-    TempDisk floppy;
+    ScratchDisk floppy;
     floppy.put("MY GAME", kBallAndBat);
     // Room for the old file and a few bytes: the new, longer game does not fit.
     const std::string keys =
