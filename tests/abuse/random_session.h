@@ -147,7 +147,9 @@ inline Script quizzatronScript(std::uint64_t seed, std::size_t keys, int diskCou
         } else if (what < 38) {
             make.line(make.pick(things));
         } else if (what < 48) {
-            make.line(std::string(make.pick(statements)) + make.pick(properties));
+            // One draw after the other, so that every compiler makes the same script.
+            const std::string statement = make.pick(statements);
+            make.line(statement + make.pick(properties));
         } else if (what < 52) {
             // A password, then often the data disk in the drive for the data-disk prompt.
             make.line(make.pick(passwords));
