@@ -160,15 +160,7 @@ TEST_F(Faults, AReadOnlyDiskRefusesTheSaveAndKeepsTheEarlierOne) {
 // ---------------------------------------------------------------------------------------------
 // The program disk's files
 
-std::string helpPages() {
-    std::string file;
-    for (int page = 0; page < 6; ++page) {
-        std::string text = "HELP PAGE " + std::to_string(page + 1);
-        text.resize(game::helpPageSizes[page], '\0');
-        file += text;
-    }
-    return file;
-}
+using qz_test::helpPages;
 
 TEST_F(Faults, AMissingHelpFileIsAskedForUntilTheProgramDiskIsIn) {
     ScratchDisk withHelp("help");

@@ -8,17 +8,11 @@
 
 #include "copier/copy/copy.h"
 #include "tests/abuse/random_session.h"
+#include "tests/support/game_files.h"
 
 namespace abuse {
 
-// BALL (RED, BOUNCE) and BAT (RED), as a knowledge file.
-inline const std::string kBallAndBat(
-    "\x02\x02"
-    "BALL\nBAT\n"
-    "\x02RED\n\x01"
-    "BOUNCE\n"
-    "\x02\x00\x01\x01\x00",
-    29);
+using qz_test::kBallAndBat;
 
 // A copy of the program disk built in `builtDisk`. Until the build makes the built-in game,
 // a small one stands in for it, so that GAMES does not ask for the program disk for ever.

@@ -26,6 +26,7 @@
 #include "pc/dos.h"
 #include "pc/machine.h"
 #include "pc/session.h"
+#include "tests/support/scratch_disk.h"
 
 namespace abuse {
 
@@ -244,39 +245,8 @@ inline SessionFigures runSession(const Script& script, const std::vector<pc::Dis
 // ---------------------------------------------------------------------------------------------
 // Disks
 
-inline std::string fileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// A fresh host directory, removed with the object.
-struct ScratchDisk {
-    fs::path dir;
-    explicit ScratchDisk(const std::string& label) {
-        std::string pattern = (fs::temp_directory_path() / ("qz-" + label + "-XXXXXX")).string();
-        dir = ::mkdtemp(pattern.data());
-    }
-    ~ScratchDisk() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    ScratchDisk(const ScratchDisk&) = delete;
-    ScratchDisk& operator=(const ScratchDisk&) = delete;
-
-    void put(const std::string& name, const std::string& bytes) const {
-        std::ofstream(dir / name, std::ios::binary) << bytes;
-    }
-    pc::Disk disk(std::optional<std::int64_t> capacity = std::nullopt) const {
-        return pc::Disk{dir, capacity, dir.filename().string()};
-    }
-    // Every file of the disk, by name.
-    std::map<std::string, std::string> files() const {
-        std::map<std::string, std::string> found;
-        for (const auto& entry : fs::directory_iterator(dir))
-            if (entry.is_regular_file()) found[entry.path().filename().string()] = fileBytes(entry);
-        return found;
-    }
-};
+using qz_test::fileBytes;
+using qz_test::ScratchDisk;
 
 // A name that REMEMBER can ask for: at most 8 capitals, digits and spaces.
 inline bool isPasswordName(std::string_view name) {
