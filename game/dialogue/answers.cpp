@@ -3,10 +3,8 @@
 
 namespace game {
 
-void readLineInto(Game& g, TextSpan reply) { readLine(g.screen, reply); }
-
 bool readAnswer(Game& g, TextSpan reply) {
-    readLineInto(g, reply);
+    readLine(g.screen, reply);
     switch (findCommand(reply)) {
         case Command::Help:
             showHelp(g, true);
@@ -29,7 +27,7 @@ bool readAnswer(Game& g, TextSpan reply) {
 
 bool confirmQuit(Game& g, TextSpan reply) {
     tell(g, "BUT I'M HAVING FUN.  ARE YOU SURE YOU WANT TO QUIT? (Y/N)");
-    readLineInto(g, reply);
+    readLine(g.screen, reply);
     if (reply[0] == 'Y' || reply[0] == 'y') {
         offerSave(g.screen, g, g.kb);
         clearQuestionWindow(g.screen);

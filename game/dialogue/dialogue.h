@@ -77,8 +77,6 @@ void resolveConfusion(Game& g, ThingRef thing, LinkRef link);
 // Answer reading and in-game commands
 bool readAnswer(Game& g, TextSpan reply);
 bool confirmQuit(Game& g, TextSpan reply);
-// readLine into a text of the game's own.
-void readLineInto(Game& g, TextSpan reply);
 
 // Help pages and fixed texts
 inline constexpr int helpPageSizes[6] = {71, 197, 194, 157, 180, 187};

@@ -16,14 +16,14 @@ bool startMenu(Game& g, TextSpan reply) {
     for (;;) {
         setTextCursor(g.screen, 3, 3);
         showGreeting(g);
-        readLineInto(g, reply);
+        readLine(g.screen, reply);
         int file;
         if (sameText(reply, "NEW")) {
             g.kb.setThings(ThingRef{});
             return false;
         } else if (sameText(reply, "REMEMBER")) {
             tell(g, "TELL ME THE PASSWORD OF THE GAME YOU WANT TO PLAY.");
-            readLineInto(g, reply);
+            readLine(g.screen, reply);
             if (reply.empty()) copyText(reply, " ");
             truncatePassword(reply);
             askForDataDisk(g.screen, g);
