@@ -14,6 +14,8 @@ struct Disk {
     std::filesystem::path directory;
     std::optional<std::int64_t> capacity;  // DIR@BYTES: a floppy of this many bytes
     std::string spec;                      // as given in PC_DRIVE_A, for titles and messages
+    bool writeProtected = false;
+    std::string name = {};  // "= {}": the three-field initializers stay free of warnings
 };
 
 struct OpenFile;  // defined in drive.cpp

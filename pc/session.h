@@ -69,8 +69,16 @@ struct RunResult {
 };
 RunResult runScripted(std::string_view keys, std::vector<Disk> disks, const Program& program);
 
-// The entry point of both programs: settings from the environment, then runProgram.
-int hostMain(const Program& program);
+// What a program tells its host for --help and --version, and for its data disk's folder.
+struct ProgramInfo {
+    std::string name;      // "quizzatron": the command, and the data disk's folder
+    std::string summary;   // one line that says what the program is
+    std::string statuses;  // its exit statuses besides the host's, for --help
+};
+
+// The entry point of both programs: --help, --version or no argument at all; then the
+// settings from the environment, then runProgram.
+int hostMain(const ProgramInfo& info, const Program& program, int argc, char** argv);
 
 // Thrown by dosExit (and when no key will come) to end the program; caught by runProgram.
 struct ProgramExit {
