@@ -1,16 +1,35 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build needs, only those that are missing: as root
+# Installs the Debian packages that a make goal needs, only those that are missing: as root
 # directly, otherwise through sudo when it needs no password. Where it cannot install, it
 # prints the command to run and fails.
+#
+#   scripts/setup.sh play      building and playing: the compiler, CMake, libpng, SDL2
+#   scripts/setup.sh package   and the tools that build and check the Debian package
+#   scripts/setup.sh test      and the test and benchmark libraries, the validators of the
+#                              desktop entry and metainfo, Xvfb; clang for fuzzing if it can
 set -euo pipefail
 
-required=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libpng-dev libsdl2-dev)
-# For the fuzzing builds only: installed when the distribution has them.
-optional=(clang libclang-rt-14-dev)
+goal=${1:-test}
+play=(build-essential cmake pkg-config libpng-dev libsdl2-dev)
+package=(dpkg-dev file lintian)
+test=(libgtest-dev libgmock-dev libbenchmark-dev desktop-file-utils appstream xvfb)
+# For the clang builds and fuzz targets only: installed when the distribution has them.
+optional=()
+case "$goal" in
+    play) required=("${play[@]}") ;;
+    package) required=("${play[@]}" "${package[@]}") ;;
+    test)
+        required=("${play[@]}" "${package[@]}" "${test[@]}")
+        optional=(clang libclang-rt-14-dev)
+        ;;
+    *)
+        echo "usage: scripts/setup.sh play|package|test" >&2
+        exit 2
+        ;;
+esac
 
 if ! command -v dpkg-query >/dev/null 2>&1; then
-    echo "setup: no dpkg here; install these yourself: ${required[*]} (and ${optional[*]})" >&2
+    echo "setup: no dpkg here; install these yourself: ${required[*]} ${optional[*]}" >&2
     exit 0
 fi
 
@@ -21,7 +40,7 @@ installed() {
 missing=()
 for p in "${required[@]}"; do installed "$p" || missing+=("$p"); done
 missingOptional=()
-for p in "${optional[@]}"; do installed "$p" || missingOptional+=("$p"); done
+for p in "${optional[@]+"${optional[@]}"}"; do installed "$p" || missingOptional+=("$p"); done
 
 if [ ${#missing[@]} -eq 0 ] && [ ${#missingOptional[@]} -eq 0 ]; then
     exit 0
@@ -35,7 +54,7 @@ elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
     as_root=(sudo -n env DEBIAN_FRONTEND=noninteractive)
 else
     if [ ${#missing[@]} -eq 0 ]; then
-        echo "setup: skipping ${missingOptional[*]} (for fuzzing only): not root, no sudo" >&2
+        echo "setup: skipping ${missingOptional[*]} (for the clang builds only): not root, no sudo" >&2
         exit 0
     fi
     echo "setup: these packages are missing: ${wanted[*]}" >&2
@@ -44,16 +63,23 @@ else
 fi
 
 echo "setup: installing ${wanted[*]}"
-"${as_root[@]}" apt-get update -q
+"${as_root[@]}" apt-get update -q >/dev/null
 available=()
 for p in "${missingOptional[@]+"${missingOptional[@]}"}"; do
     if apt-cache show "$p" >/dev/null 2>&1; then
         available+=("$p")
     else
-        echo "setup: $p is not in this distribution; fuzzing builds will not work" >&2
+        echo "setup: $p is not in this distribution; the clang builds will be left out" >&2
     fi
 done
 toInstall=("${missing[@]+"${missing[@]}"}" "${available[@]+"${available[@]}"}")
 if [ ${#toInstall[@]} -gt 0 ]; then
-    "${as_root[@]}" apt-get install -y -q --no-install-recommends "${toInstall[@]}"
+    log=$(mktemp)
+    if ! "${as_root[@]}" apt-get install -y -q --no-install-recommends "${toInstall[@]}" \
+        >"$log" 2>&1; then
+        cat "$log" >&2
+        rm -f "$log"
+        exit 1
+    fi
+    rm -f "$log"
 fi
