@@ -22,18 +22,22 @@ set(CPACK_PACKAGE_NAME quizzatron)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${QZ_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "robot that guesses what you have in mind")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Think of something, and the robot tries to guess it by asking yes/no questions. When it \
-fails, it asks what the thing was and learns from one English sentence that you type about \
-it. Games are saved under a password and remembered later; a built-in game knows sports \
-equipment.\n\nAn educational program of the MS-DOS era, on an emulated PC with its \
-four-colour graphics and speaker, in a window or a terminal. The package also holds the \
-disk's program copier and a tool that makes games from text.")
+# Lines of at most 79 characters: CPack writes them into the control file as they are.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Think of something, and the robot tries to guess it by asking yes/no questions."
+  "When it fails, it asks what the thing was and learns from one English sentence"
+  "that you type about it. Games are saved under a password and remembered later;"
+  "a built-in game knows sports equipment."
+  ""
+  "An educational program of the MS-DOS era, on an emulated PC with its"
+  "four-colour graphics and speaker, in a window or a terminal. The package also"
+  "holds the disk's program copier and a tool that makes games from text.")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${QZ_DEBIAN_RELEASE})
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# Debian keeps the programs of section games in /usr/games; these stay in bin/.
+set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${QZ_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
