@@ -158,5 +158,10 @@ int run(double waitSeconds) {
         "waiting %.1f s for a key: %.3f s of processor time, %.3f %% of one core"
         " (goal under 1 %%); key %s\n",
         wall, cpu, 100.0 * cpu / wall, key && key->code == 'y' ? "y" : "missing");
-    return 0;
+    // A missed goal fails the run, so that `make bench` names it.
+    const bool tonesKept = std::abs(measured - original) <= 0.02 * original;
+    const bool idle = cpu < 0.01 * wall;
+    if (!tonesKept) std::printf("goal missed: the bursts' lengths\n");
+    if (!idle) std::printf("goal missed: the processor time of a wait\n");
+    return tonesKept && idle && key && key->code == 'y' ? 0 : 1;
 }
