@@ -23,10 +23,10 @@
 #include <string>
 #include <thread>
 
-#include "pc/display.h"
-#include "pc/machine.h"
-#include "pc/speaker.h"
-#include "pc/video.h"
+#include "pc/devices/machine.h"
+#include "pc/devices/speaker.h"
+#include "pc/devices/video.h"
+#include "pc/hosts/shared/display.h"
 
 namespace {
 

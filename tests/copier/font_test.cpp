@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/machine.h"
-#include "pc/session.h"
+#include "pc/devices/machine.h"
+#include "pc/hosts/shared/session.h"
 
 namespace fs = std::filesystem;
 

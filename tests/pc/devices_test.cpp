@@ -5,11 +5,11 @@
 #include <fstream>
 #include <string>
 
-#include "pc/dos.h"
-#include "pc/font.h"
-#include "pc/frame.h"
-#include "pc/machine.h"
-#include "pc/video.h"
+#include "pc/devices/dos.h"
+#include "pc/devices/font.h"
+#include "pc/devices/frame.h"
+#include "pc/devices/machine.h"
+#include "pc/devices/video.h"
 
 namespace fs = std::filesystem;
 

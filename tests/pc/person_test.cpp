@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "pc/display.h"
-#include "pc/dos.h"
-#include "pc/drive.h"
-#include "pc/machine.h"
-#include "pc/session.h"
-#include "pc/session_run.h"
-#include "pc/speaker.h"
+#include "pc/devices/dos.h"
+#include "pc/devices/drive.h"
+#include "pc/devices/machine.h"
+#include "pc/devices/speaker.h"
+#include "pc/hosts/shared/display.h"
+#include "pc/hosts/shared/session.h"
+#include "pc/hosts/shared/session_run.h"
 
 namespace {
 

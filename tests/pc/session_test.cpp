@@ -1,5 +1,5 @@
 // Headless runs: the trace, the virtual clock, drive actions, the WAV and the screenshot.
-#include "pc/session.h"
+#include "pc/hosts/shared/session.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "pc/dos.h"
-#include "pc/machine.h"
-#include "pc/speaker.h"
-#include "pc/video.h"
+#include "pc/devices/dos.h"
+#include "pc/devices/machine.h"
+#include "pc/devices/speaker.h"
+#include "pc/devices/video.h"
 #include "tests/support/scratch_disk.h"
 
 namespace fs = std::filesystem;

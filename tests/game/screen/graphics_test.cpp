@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "game/screen/screen.h"
-#include "pc/frame.h"
-#include "pc/machine.h"
+#include "pc/devices/frame.h"
+#include "pc/devices/machine.h"
 #include "screen_run.h"
 
 namespace {

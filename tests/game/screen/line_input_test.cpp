@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "game/screen/screen.h"
-#include "pc/display.h"
-#include "pc/machine.h"
-#include "pc/session.h"
+#include "pc/devices/machine.h"
+#include "pc/hosts/shared/display.h"
+#include "pc/hosts/shared/session.h"
 #include "screen_run.h"
 
 namespace {

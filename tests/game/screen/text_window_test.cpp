@@ -4,8 +4,8 @@
 #include <string>
 
 #include "game/screen/screen.h"
-#include "pc/frame.h"
-#include "pc/machine.h"
+#include "pc/devices/frame.h"
+#include "pc/devices/machine.h"
 #include "screen_run.h"
 
 namespace {
