@@ -63,10 +63,6 @@ class SpeakerSound {
     // the rest to the device and, when `block`, waits for the burst's end.
     void startBurst(int halfPeriod, int periods);
     void finishBurst(bool block);
-    void playBurst(int halfPeriod, int periods, bool block) {
-        startBurst(halfPeriod, periods);
-        finishBurst(block);
-    }
     // The program waits for a person: once the last burst has sounded (after
     // kSuspendAfter), the device is closed, because an open device keeps waking its thread.
     // The next burst opens it again.
