@@ -9,8 +9,8 @@
 #include "pc/devices/machine.h"
 #include "pc/devices/speaker.h"
 #include "pc/devices/video.h"
+#include "pc/hosts/headless/headless.h"
 #include "pc/hosts/shared/screenread.h"
-#include "pc/hosts/shared/session.h"
 #include "pc/hosts/shared/tone.h"
 
 namespace {

@@ -1,15 +1,26 @@
-// The programs' entry: the settings of the environment and every host that can show a run.
+#include "pc/run.h"
+
+#include <exception>
 #include <iostream>
 
-#include "pc/hosts/shared/session.h"
-#include "pc/hosts/shared/session_run.h"
 #include "pc/hosts/shared/settings_detail.h"
+#include "pc/hosts/terminal/terminal_display.h"
+#include "pc/hosts/window/window_display.h"
 
 namespace pc {
 
+namespace {
+
+// Every host that can show a run; a new host is its folder and one line here.
+const HostChoice kHosts[] = {
+    {DisplayKind::Window, makeWindowDisplay},
+    {DisplayKind::Terminal, makeTerminalDisplay},
+};
+
+}  // namespace
+
 int runProgram(const Settings& settings, const Program& program) {
-    return runSession(settings, program, nullptr,
-                      DisplayMakers{makeWindowDisplay, makeTerminalDisplay});
+    return runSession(settings, program, kHosts);
 }
 
 int hostMain(const Program& program) {
@@ -22,7 +33,7 @@ int hostMain(const Program& program) {
         return runProgram(*outcome.settings, program);
     } catch (const std::exception& e) {
         std::cerr << "internal error: " << e.what() << '\n';
-        return 70;
+        return kExitInternalError;
     }
 }
 

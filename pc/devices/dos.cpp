@@ -14,7 +14,6 @@
 
 #include "pc/devices/drive_files.h"
 #include "pc/devices/machine.h"
-#include "pc/hosts/shared/session.h"
 
 namespace pc {
 
@@ -143,7 +142,9 @@ int dosCreate(Machine& m, std::string_view name) {
     const fs::path path = findOnDisk(*disk, name).value_or(disk->directory / std::string(name));
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return failWith(m, codeForErrno(errno));
-    return addHandle(m, fd, true);
+    const int handle = addHandle(m, fd, true);
+    m.host.diskFilesChanged(m, m.drive.current);
+    return handle;
 }
 
 int dosRead(Machine& m, int handle, std::span<std::uint8_t> into) {
@@ -163,7 +164,7 @@ int dosRead(Machine& m, int handle, std::span<std::uint8_t> into) {
 
 int dosWrite(Machine& m, int handle, std::span<const std::uint8_t> from) {
     if (handle == kStandardError) {
-        writeStandardError(m, {reinterpret_cast<const char*>(from.data()), from.size()});
+        m.host.writeStandardError({reinterpret_cast<const char*>(from.data()), from.size()});
         return static_cast<int>(from.size());
     }
     OpenFile* file = handleFile(m, handle);
@@ -192,6 +193,7 @@ int dosWrite(Machine& m, int handle, std::span<const std::uint8_t> from) {
         total += static_cast<std::size_t>(put);
     }
     if (total < from.size()) m.drive.lastError = dosError::kDiskFull;
+    if (total > 0) m.host.diskFilesChanged(m, file->disk);
     return static_cast<int>(total);
 }
 
@@ -211,12 +213,15 @@ int dosClose(Machine& m, int handle) {
     OpenFile* file = handleFile(m, handle);
     if (!file) return failWith(m, dosError::kInvalidHandle);
     const bool reachable = fileReachable(m, *file);
+    const bool written = file->writable;
+    const int disk = file->disk;
     const int result = ::close(file->fd);
     const int err = errno;
     m.drive.handles[handle - kFirstHandle].reset();
     // A file whose disk left the drive was not finished on it.
     if (!reachable) return failWith(m, dosError::kDriveNotReady);
     if (result < 0) return failWith(m, codeForErrno(err));
+    if (written) m.host.diskFilesChanged(m, disk);
     return 0;
 }
 
@@ -226,6 +231,7 @@ int dosDelete(Machine& m, std::string_view name) {
     const auto path = findOnDisk(*disk, name);
     if (!path) return failWith(m, dosError::kFileNotFound);
     if (::unlink(path->c_str()) < 0) return failWith(m, codeForErrno(errno));
+    m.host.diskFilesChanged(m, m.drive.current);
     return 0;
 }
 
@@ -237,6 +243,7 @@ int dosRename(Machine& m, std::string_view from, std::string_view to) {
     if (isRefusedName(to)) return failWith(m, dosError::kAccessDenied);
     const fs::path target = findOnDisk(*disk, to).value_or(disk->directory / std::string(to));
     if (::rename(source->c_str(), target.c_str()) < 0) return failWith(m, codeForErrno(errno));
+    m.host.diskFilesChanged(m, m.drive.current);
     return 0;
 }
 
@@ -268,7 +275,7 @@ int dosLastError(const Machine& m) {
 
 bool dosKeyAvailable(Machine& m) {
     if (m.keyboard.pendingScan) return true;
-    pollTypedAhead(m);
+    m.host.takeTypedAhead(m);
     return !m.keyboard.typedAhead.empty();
 }
 
@@ -278,9 +285,17 @@ std::uint8_t dosReadKey(Machine& m) {
         m.keyboard.pendingScan.reset();
         return scan;
     }
-    const Key key = waitForKey(m);
-    if (key.code == 0) m.keyboard.pendingScan = key.scan;
-    return key.code;
+    const KeyWait wait = m.host.waitForKey(m);
+    switch (wait.end) {
+        case KeyWait::End::KeysRanOut:
+            throw ProgramExit{kExitNoMoreKeys};
+        case KeyWait::End::Closed:
+            throw ProgramExit{0};
+        case KeyWait::End::Key:
+            break;
+    }
+    if (wait.key.code == 0) m.keyboard.pendingScan = wait.key.scan;
+    return wait.key.code;
 }
 
 DosTime dosGetTime(Machine& m) {

@@ -44,4 +44,13 @@ DosTime dosGetTime(Machine& m);  // 2Ch
 // 4Ch: ends the program with the status (unwinds to runProgram).
 [[noreturn]] void dosExit(Machine& m, int status);
 
+// Thrown by dosExit, and when no key will come, to end the program; caught by the host.
+struct ProgramExit {
+    int status = 0;
+};
+
+// The exit status when the program waits for a key and none will come (the script ran out,
+// or nobody can type); a person closing the program ends it with 0.
+inline constexpr int kExitNoMoreKeys = 124;
+
 }  // namespace pc

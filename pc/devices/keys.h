@@ -3,8 +3,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <string_view>
 
 namespace pc {
 
@@ -26,8 +24,5 @@ inline constexpr Key extendedKey(std::uint8_t scanCode) {
 inline constexpr Key charKey(std::uint8_t code) {
     return Key{code, 0};
 }
-
-// The key as a key script writes it: "H", "<ENTER>", "<LEFT>", "<CODE:32>" for a space.
-std::string keyName(Key key);
 
 }  // namespace pc

@@ -7,12 +7,11 @@
 #include <optional>
 
 #include "pc/devices/drive.h"
+#include "pc/devices/host_port.h"
 #include "pc/devices/keys.h"
 #include "pc/devices/video.h"
 
 namespace pc {
-
-struct Session;  // the host side of a run (display, key script, trace, WAV); session.h
 
 struct Keyboard {
     std::deque<Key> typedAhead;               // keys pressed while the program was busy
@@ -29,11 +28,13 @@ struct Clock {
 };
 
 struct Machine {
+    explicit Machine(HostPort& host) : host(host) {}
+
+    HostPort& host;  // the window, terminal or script that runs the program
     Video video;
     Keyboard keyboard;
     Clock clock;
     Drive drive;
-    Session* session = nullptr;  // never null while a program runs
 };
 
 }  // namespace pc

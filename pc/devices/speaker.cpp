@@ -1,11 +1,11 @@
 #include "pc/devices/speaker.h"
 
-#include "pc/hosts/shared/session.h"
+#include "pc/devices/machine.h"
 
 namespace pc {
 
 void speakerBurst(Machine& m, int halfPeriod, int periods) {
-    playBurst(m, halfPeriod, periods);
+    m.host.playBurst(m, halfPeriod, periods);
 }
 
 }  // namespace pc

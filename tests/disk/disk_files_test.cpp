@@ -13,7 +13,7 @@
 #include "game/dialogue/dialogue.h"
 #include "game/screen/screen.h"
 #include "pc/devices/machine.h"
-#include "pc/hosts/shared/session.h"
+#include "pc/hosts/headless/headless.h"
 
 namespace {
 

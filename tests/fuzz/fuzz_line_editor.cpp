@@ -16,7 +16,7 @@
 #include "pc/devices/frame.h"
 #include "pc/devices/keys.h"
 #include "pc/devices/machine.h"
-#include "pc/hosts/shared/session.h"
+#include "pc/run.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "game/screen/screen.h"
 #include "pc/devices/frame.h"
 #include "pc/devices/machine.h"
+#include "pc/hosts/headless/headless.h"
 #include "pc/hosts/shared/screenread.h"
-#include "pc/hosts/shared/session.h"
 
 namespace disk {
 

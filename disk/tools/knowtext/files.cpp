@@ -9,8 +9,8 @@
 #include "game/screen/screen.h"
 #include "pc/devices/dos.h"
 #include "pc/devices/machine.h"
+#include "pc/hosts/headless/headless.h"
 #include "pc/hosts/shared/screenread.h"
-#include "pc/hosts/shared/session.h"
 
 namespace disk {
 

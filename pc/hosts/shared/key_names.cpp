@@ -1,4 +1,4 @@
-#include "pc/devices/keys.h"
+#include "pc/hosts/shared/keyscript.h"
 #include "pc/hosts/shared/keyscript_detail.h"
 
 namespace pc {

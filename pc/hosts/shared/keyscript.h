@@ -22,6 +22,9 @@ struct ScriptError {
     std::string text;  // the bad text as written
 };
 
+// The key as a key script writes it: "H", "<ENTER>", "<LEFT>", "<CODE:32>" for a space.
+std::string keyName(Key key);
+
 // Parses UTF-8 script text. On failure returns false and fills `error`.
 bool parseKeyScript(std::string_view text, std::vector<ScriptItem>& items, ScriptError& error);
 

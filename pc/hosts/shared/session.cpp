@@ -3,33 +3,28 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
+#include "pc/devices/dos.h"
 #include "pc/devices/drive_files.h"
 #include "pc/devices/speaker.h"
 #include "pc/hosts/shared/image.h"
 #include "pc/hosts/shared/keyscript_detail.h"
 #include "pc/hosts/shared/screenread.h"
-#include "pc/hosts/shared/session_run.h"
 #include "pc/hosts/shared/session_writers.h"
 #include "pc/hosts/shared/tone.h"
 
 namespace pc {
-
-Session::Session() = default;
-Session::~Session() = default;
-
-std::unique_ptr<Display> DisplayMakers::unavailable(const char* kind) {
-    std::cerr << "PC_DISPLAY=" << kind << ": not available in this run\n";
-    return nullptr;
-}
 
 namespace {
 
@@ -47,68 +42,6 @@ std::string describeErrno(int err) {
 std::string diskTraceLine(const Drive& drive) {
     return drive.current < 0 ? std::string("disk none")
                              : "disk " + std::to_string(drive.current + 1);
-}
-
-void traceLine(Session& s, std::string_view text) {
-    if (s.trace) s.trace->line(text);
-}
-
-// A drive action of the script or of the person (the window's Ctrl+F4) goes to the trace.
-void noteDrive(Machine& m) {
-    Session& s = *m.session;
-    if (m.drive.current == s.tracedDisk) return;
-    s.tracedDisk = m.drive.current;
-    traceLine(s, diskTraceLine(m.drive));
-}
-
-void traceScreen(Session& s, const FrameBuffer& frame) {
-    if (!s.trace) return;
-    s.trace->line("screen");
-    for (const std::string& row : readScreenRows(frame)) s.trace->line("|" + row + "|");
-}
-
-// Carries out the script's drive actions that stand before its next key.
-void runDriveActions(Machine& m) {
-    Session& s = *m.session;
-    while (s.nextItem < s.script.size() && s.script[s.nextItem].kind != ScriptItem::Kind::Key) {
-        const ScriptItem& item = s.script[s.nextItem++];
-        switch (item.kind) {
-            case ScriptItem::Kind::Swap:
-                insertNextDisk(m.drive);
-                break;
-            case ScriptItem::Kind::Disk:
-                insertDisk(m.drive, item.disk - 1);
-                break;
-            case ScriptItem::Kind::Eject:
-                ejectDisk(m.drive);
-                break;
-            case ScriptItem::Kind::Key:
-                break;
-        }
-        // Every action is recorded, even one that leaves the same disk in the drive.
-        s.tracedDisk = m.drive.current;
-        traceLine(s, diskTraceLine(m.drive));
-    }
-}
-
-double realSeconds(const Session& s) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - s.started).count();
-}
-
-// Places a burst in the WAV at `startSeconds` on the program's clock.
-void recordBurst(Session& s, double startSeconds, int halfPeriod, int periods) {
-    WavWriter& wav = *s.wav;
-    const double start = startSeconds * kSampleRate;
-    const double lastEnd = static_cast<double>(wav.samples()) - wav.phase;
-    const double join = s.scripted ? kVirtualJoinSamples : kRealTimeJoinSamples;
-    if (start > lastEnd + join) {
-        const auto first = static_cast<std::int64_t>(std::ceil(start));
-        wav.silenceUntil(first);
-        wav.phase = static_cast<double>(first) - start;
-    }
-    std::vector<std::int16_t> samples;
-    synthesizeBurst(halfPeriod, periods, wav.phase, samples);
-    wav.append(samples);
 }
 
 std::optional<std::string> readWholeFile(const std::string& path, int& err) {
@@ -148,123 +81,224 @@ std::string scriptLabel(const Settings& settings) {
                                                    : std::string("key script");
 }
 
-// Everything before the program starts. Returns 0, or the exit status after the message.
-int prepare(Session& s, bool keepTrace, const DisplayMakers& makers) {
-    const Settings& settings = s.settings;
-    s.scripted = settings.keysText.has_value() || settings.keysPath.has_value();
-    if (s.scripted) {
-        std::string text;
-        if (settings.keysText) {
-            text = *settings.keysText;
-        } else {
-            int err = 0;
-            auto read = readWholeFile(*settings.keysPath, err);
-            if (!read) {
-                std::cerr << "PC_KEYS=" << *settings.keysPath
-                          << ": cannot be read: " << describeErrno(err) << '\n';
-                return 2;
-            }
-            text = std::move(*read);
+const char* displayName(DisplayKind kind) {
+    switch (kind) {
+        case DisplayKind::Window:
+            return "window";
+        case DisplayKind::Terminal:
+            return "terminal";
+        case DisplayKind::None:
+            break;
+    }
+    return "none";
+}
+
+// The host side of one run: the devices' port, and everything around the program.
+class Session final : public HostPort {
+  public:
+    Session(const Settings& settings, bool forTest) : settings_(settings), forTest_(forTest) {}
+
+    // Everything before the program starts. Returns 0, or the exit status after the message.
+    int prepare(bool keepTrace, std::span<const HostChoice> hosts);
+    // Runs the prepared session's program; fills `result` when not null.
+    int run(const Program& program, RunResult* result);
+
+    KeyWait waitForKey(Machine& m) override;
+    void takeTypedAhead(Machine& m) override;
+    void playBurst(Machine& m, int halfPeriod, int periods) override;
+    void writeStandardError(std::string_view text) override;
+    void diskFilesChanged(Machine& m, int disk) override;
+
+  private:
+    int readScript();
+    bool finishOutputs(const Machine& m, int status);
+    void traceLine(std::string_view text);
+    void traceScreen(const FrameBuffer& frame);
+    void noteDrive(const Machine& m);
+    void runDriveActions(Machine& m);
+    double realSeconds() const;
+    void recordBurst(double startSeconds, int halfPeriod, int periods);
+
+    Settings settings_;
+    bool forTest_ = false;  // the result carries the trace and standard error
+    std::vector<ScriptItem> script_;
+    std::size_t nextItem_ = 0;
+    bool scripted_ = false;
+    std::unique_ptr<Display> display_;    // null for DisplayKind::None
+    std::unique_ptr<TraceWriter> trace_;  // null when nothing records the trace
+    std::unique_ptr<WavWriter> wav_;      // null without PC_WAV
+    int tracedDisk_ = 0;                  // the drive's disk as the trace last named it
+    std::string heldError_;  // standard error while a display is up, or for a test's result
+    std::chrono::steady_clock::time_point started_;  // the program's start, for real time
+};
+
+void Session::traceLine(std::string_view text) {
+    if (trace_) trace_->line(text);
+}
+
+// A drive action of the script or of the person (the window's Ctrl+F4) goes to the trace.
+void Session::noteDrive(const Machine& m) {
+    if (m.drive.current == tracedDisk_) return;
+    tracedDisk_ = m.drive.current;
+    traceLine(diskTraceLine(m.drive));
+}
+
+void Session::traceScreen(const FrameBuffer& frame) {
+    if (!trace_) return;
+    trace_->line("screen");
+    for (const std::string& row : readScreenRows(frame)) trace_->line("|" + row + "|");
+}
+
+// Carries out the script's drive actions that stand before its next key.
+void Session::runDriveActions(Machine& m) {
+    while (nextItem_ < script_.size() && script_[nextItem_].kind != ScriptItem::Kind::Key) {
+        const ScriptItem& item = script_[nextItem_++];
+        switch (item.kind) {
+            case ScriptItem::Kind::Swap:
+                insertNextDisk(m.drive);
+                break;
+            case ScriptItem::Kind::Disk:
+                insertDisk(m.drive, item.disk - 1);
+                break;
+            case ScriptItem::Kind::Eject:
+                ejectDisk(m.drive);
+                break;
+            case ScriptItem::Kind::Key:
+                break;
         }
-        std::vector<ScriptPosition> positions;
-        ScriptError error;
-        if (!parseKeyScript(text, s.script, positions, error)) {
-            std::cerr << scriptLabel(settings) << ": line " << error.line << ", column "
-                      << error.column << ": " << describeScriptError(error) << ": " << error.text
-                      << '\n';
+        // Every action is recorded, even one that leaves the same disk in the drive.
+        tracedDisk_ = m.drive.current;
+        traceLine(diskTraceLine(m.drive));
+    }
+}
+
+double Session::realSeconds() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+}
+
+// Places a burst in the WAV at `startSeconds` on the program's clock.
+void Session::recordBurst(double startSeconds, int halfPeriod, int periods) {
+    WavWriter& wav = *wav_;
+    const double start = startSeconds * kSampleRate;
+    const double lastEnd = static_cast<double>(wav.samples()) - wav.phase;
+    const double join = scripted_ ? kVirtualJoinSamples : kRealTimeJoinSamples;
+    if (start > lastEnd + join) {
+        const auto first = static_cast<std::int64_t>(std::ceil(start));
+        wav.silenceUntil(first);
+        wav.phase = static_cast<double>(first) - start;
+    }
+    std::vector<std::int16_t> samples;
+    synthesizeBurst(halfPeriod, periods, wav.phase, samples);
+    wav.append(samples);
+}
+
+int Session::readScript() {
+    std::string text;
+    if (settings_.keysText) {
+        text = *settings_.keysText;
+    } else {
+        int err = 0;
+        auto read = readWholeFile(*settings_.keysPath, err);
+        if (!read) {
+            std::cerr << "PC_KEYS=" << *settings_.keysPath
+                      << ": cannot be read: " << describeErrno(err) << '\n';
             return 2;
         }
-        for (std::size_t i = 0; i < s.script.size(); ++i) {
-            const ScriptItem& item = s.script[i];
-            if (item.kind == ScriptItem::Kind::Disk &&
-                item.disk > static_cast<int>(settings.disks.size())) {
-                std::cerr << scriptLabel(settings) << ": line " << positions[i].line << ", column "
-                          << positions[i].column << ": drive A has no disk " << item.disk
-                          << " (PC_DRIVE_A gives " << settings.disks.size()
-                          << "): " << positions[i].text << '\n';
-                return 2;
-            }
+        text = std::move(*read);
+    }
+    std::vector<ScriptPosition> positions;
+    ScriptError error;
+    if (!parseKeyScript(text, script_, positions, error)) {
+        std::cerr << scriptLabel(settings_) << ": line " << error.line << ", column "
+                  << error.column << ": " << describeScriptError(error) << ": " << error.text
+                  << '\n';
+        return 2;
+    }
+    for (std::size_t i = 0; i < script_.size(); ++i) {
+        const ScriptItem& item = script_[i];
+        if (item.kind == ScriptItem::Kind::Disk &&
+            item.disk > static_cast<int>(settings_.disks.size())) {
+            std::cerr << scriptLabel(settings_) << ": line " << positions[i].line << ", column "
+                      << positions[i].column << ": drive A has no disk " << item.disk
+                      << " (PC_DRIVE_A gives " << settings_.disks.size()
+                      << "): " << positions[i].text << '\n';
+            return 2;
         }
+    }
+    return 0;
+}
+
+int Session::prepare(bool keepTrace, std::span<const HostChoice> hosts) {
+    scripted_ = settings_.keysText.has_value() || settings_.keysPath.has_value();
+    if (scripted_) {
+        if (const int status = readScript()) return status;
     }
 
-    if (settings.tracePath || keepTrace) {
-        s.trace = std::make_unique<TraceWriter>();
-        if (keepTrace) s.trace->keepInMemory();
-        if (settings.tracePath && !s.trace->openFile(*settings.tracePath)) {
-            std::cerr << "PC_TRACE=" << *settings.tracePath
+    if (settings_.tracePath || keepTrace) {
+        trace_ = std::make_unique<TraceWriter>();
+        if (keepTrace) trace_->keepInMemory();
+        if (settings_.tracePath && !trace_->openFile(*settings_.tracePath)) {
+            std::cerr << "PC_TRACE=" << *settings_.tracePath
                       << ": cannot be written: " << describeErrno(errno) << '\n';
             return 2;
         }
     }
-    if (settings.wavPath) {
-        s.wav = std::make_unique<WavWriter>();
-        if (!s.wav->open(*settings.wavPath)) {
-            std::cerr << "PC_WAV=" << *settings.wavPath
+    if (settings_.wavPath) {
+        wav_ = std::make_unique<WavWriter>();
+        if (!wav_->open(*settings_.wavPath)) {
+            std::cerr << "PC_WAV=" << *settings_.wavPath
                       << ": cannot be written: " << describeErrno(errno) << '\n';
             return 2;
         }
     }
-    if (settings.screenshotPath) {
+    if (settings_.screenshotPath) {
         int err = 0;
-        if (!canWrite(*settings.screenshotPath, err)) {
-            std::cerr << "PC_SCREENSHOT=" << *settings.screenshotPath
+        if (!canWrite(*settings_.screenshotPath, err)) {
+            std::cerr << "PC_SCREENSHOT=" << *settings_.screenshotPath
                       << ": cannot be written: " << describeErrno(err) << '\n';
             return 2;
         }
     }
 
-    const DisplaySettings displaySettings{settings.sound};
-    if (settings.display == DisplayKind::Window) {
-        s.display = makers.window(displaySettings);
-        if (!s.display) return 2;
-    } else if (settings.display == DisplayKind::Terminal) {
-        s.display = makers.terminal(displaySettings);
-        if (!s.display) return 2;
+    if (settings_.display == DisplayKind::None) return 0;
+    for (const HostChoice& host : hosts) {
+        if (host.kind != settings_.display) continue;
+        display_ = host.make(DisplaySettings{settings_.sound});
+        return display_ ? 0 : 2;
     }
-    return 0;
+    std::cerr << "PC_DISPLAY=" << displayName(settings_.display) << ": not available in this run\n";
+    return 2;
 }
 
 // The outputs of a finished run. Returns false after a message when one could not be
 // completed.
-bool finishOutputs(Session& s, const Machine& m, int status) {
+bool Session::finishOutputs(const Machine& m, int status) {
     bool complete = true;
-    if (s.trace) {
-        s.trace->line("exit " + std::to_string(status));
-        if (!s.trace->flush()) {
-            std::cerr << "PC_TRACE=" << *s.settings.tracePath << ": writing failed\n";
+    if (trace_) {
+        trace_->line("exit " + std::to_string(status));
+        if (!trace_->flush()) {
+            std::cerr << "PC_TRACE=" << *settings_.tracePath << ": writing failed\n";
             complete = false;
         }
     }
-    if (s.settings.screenshotPath && !writeFramePng(m.video.frame, *s.settings.screenshotPath)) {
-        std::cerr << "PC_SCREENSHOT=" << *s.settings.screenshotPath << ": writing failed\n";
+    if (settings_.screenshotPath && !writeFramePng(m.video.frame, *settings_.screenshotPath)) {
+        std::cerr << "PC_SCREENSHOT=" << *settings_.screenshotPath << ": writing failed\n";
         complete = false;
     }
-    if (s.wav && !s.wav->finish()) {
-        std::cerr << "PC_WAV=" << *s.settings.wavPath << ": writing failed\n";
+    if (wav_ && !wav_->finish()) {
+        std::cerr << "PC_WAV=" << *settings_.wavPath << ": writing failed\n";
         complete = false;
     }
     return complete;
 }
 
-}  // namespace
-
-int runSession(const Settings& settings, const Program& program, RunResult* result,
-               const DisplayMakers& makers) {
-    Session s;
-    s.settings = settings;
-    s.forTest = result != nullptr;
-    if (const int status = prepare(s, result != nullptr, makers)) {
-        if (result) result->status = status;
-        return status;
-    }
-
-    Machine m;
-    m.drive.disks = settings.disks;
-    m.drive.current = settings.disks.empty() ? -1 : 0;
-    m.clock.isVirtual = s.scripted;
-    m.session = &s;
-    s.tracedDisk = m.drive.current;
-    s.started = std::chrono::steady_clock::now();
+int Session::run(const Program& program, RunResult* result) {
+    Machine m(*this);
+    m.drive.disks = settings_.disks;
+    m.drive.current = settings_.disks.empty() ? -1 : 0;
+    m.clock.isVirtual = scripted_;
+    tracedDisk_ = m.drive.current;
+    started_ = std::chrono::steady_clock::now();
 
     int status = 0;
     try {
@@ -273,103 +307,103 @@ int runSession(const Settings& settings, const Program& program, RunResult* resu
         status = exit.status;
     }
     // The window or terminal goes first, so that the terminal is itself again.
-    s.display.reset();
-    if (!s.forTest) std::cerr << s.heldError << std::flush;
+    display_.reset();
+    if (!forTest_) std::cerr << heldError_ << std::flush;
     // Like DOS at a program's exit, close what the program left open.
     for (auto& handle : m.drive.handles) {
         if (handle && handle->fd >= 0) ::close(handle->fd);
         handle.reset();
     }
 
-    const bool complete = finishOutputs(s, m, status);
+    const bool complete = finishOutputs(m, status);
     if (result) {
         result->status = status;
-        result->trace = s.trace->text();
+        if (trace_) result->trace = trace_->text();
         result->frame = m.video.frame;
-        result->standardError = s.heldError;
+        result->standardError = heldError_;
+        result->scriptItemsTaken = nextItem_;
     }
     return complete ? status : 2;
 }
 
-RunResult runScripted(std::string_view keys, std::vector<Disk> disks, const Program& program) {
-    Settings settings;
-    settings.display = DisplayKind::None;
-    settings.keysText = std::string(keys);
-    settings.disks = std::move(disks);
-    RunResult result;
-    runSession(settings, program, &result, DisplayMakers{});
-    return result;
-}
-
-Key waitForKey(Machine& m) {
-    Session& s = *m.session;
-    traceScreen(s, m.video.frame);
-    if (s.scripted) {
+KeyWait Session::waitForKey(Machine& m) {
+    traceScreen(m.video.frame);
+    if (scripted_) {
         runDriveActions(m);
-        if (s.display) s.display->show(m);
-        if (s.nextItem >= s.script.size()) {
-            if (s.trace) s.trace->flush();
-            throw ProgramExit{124};
+        if (display_) display_->show(m);
+        if (nextItem_ >= script_.size()) {
+            if (trace_) trace_->flush();
+            return KeyWait{KeyWait::End::KeysRanOut};
         }
-        const Key key = s.script[s.nextItem++].key;
-        traceLine(s, "key " + keyName(key));
+        const Key key = script_[nextItem_++].key;
+        traceLine("key " + keyName(key));
         m.clock.virtualSeconds += kSecondsPerKey;
-        return key;
+        return KeyWait{KeyWait::End::Key, key};
     }
 
     Key key;
     if (!m.keyboard.typedAhead.empty()) {
         key = m.keyboard.typedAhead.front();
         m.keyboard.typedAhead.pop_front();
-    } else if (s.display) {
-        if (s.trace) s.trace->flush();
-        s.display->show(m);
-        const std::optional<Key> pressed = s.display->waitKey(m);
+    } else if (display_) {
+        if (trace_) trace_->flush();
+        display_->show(m);
+        const std::optional<Key> pressed = display_->waitKey(m);
         noteDrive(m);
-        if (!pressed) throw ProgramExit{0};
+        if (!pressed) return KeyWait{KeyWait::End::Closed};
         key = *pressed;
     } else {
         // No display and no script: no key will ever come.
-        if (s.trace) s.trace->flush();
-        throw ProgramExit{124};
+        if (trace_) trace_->flush();
+        return KeyWait{KeyWait::End::KeysRanOut};
     }
-    traceLine(s, "key " + keyName(key));
-    return key;
+    traceLine("key " + keyName(key));
+    return KeyWait{KeyWait::End::Key, key};
 }
 
-void pollTypedAhead(Machine& m) {
-    Session& s = *m.session;
-    if (s.scripted || !s.display) return;
-    s.display->pollKeys(m);
+void Session::takeTypedAhead(Machine& m) {
+    if (scripted_ || !display_) return;
+    for (const Key& key : display_->pollKeys(m)) m.keyboard.typedAhead.push_back(key);
     noteDrive(m);
 }
 
-void playBurst(Machine& m, int halfPeriod, int periods) {
-    Session& s = *m.session;
-    traceLine(s, "tone " + std::to_string(halfPeriod));
-    const double start = s.scripted ? m.clock.virtualSeconds : realSeconds(s);
-    if (s.wav) recordBurst(s, start, halfPeriod, periods);
-    if (s.scripted) m.clock.virtualSeconds += burstSeconds(halfPeriod, periods);
-    if (s.display) {
-        s.display->playBurst(m, halfPeriod, periods, !s.scripted);
-    } else if (!s.scripted) {
+void Session::playBurst(Machine& m, int halfPeriod, int periods) {
+    traceLine("tone " + std::to_string(halfPeriod));
+    const double start = scripted_ ? m.clock.virtualSeconds : realSeconds();
+    if (wav_) recordBurst(start, halfPeriod, periods);
+    if (scripted_) m.clock.virtualSeconds += burstSeconds(halfPeriod, periods);
+    if (display_) {
+        display_->playBurst(m, halfPeriod, periods, !scripted_);
+    } else if (!scripted_) {
         // Nothing to hear, but the program keeps the pace it has on the machine.
         std::this_thread::sleep_for(
             std::chrono::duration<double>(burstSeconds(halfPeriod, periods)));
     }
 }
 
-}  // namespace pc
-
-namespace pc {
-
-void writeStandardError(Machine& m, std::string_view text) {
+void Session::writeStandardError(std::string_view text) {
     // A display would hide it or draw over it on the terminal.
-    if (m.session && (m.session->display || m.session->forTest)) {
-        m.session->heldError += text;
+    if (display_ || forTest_) {
+        heldError_ += text;
     } else {
         std::cerr << text << std::flush;
     }
+}
+
+void Session::diskFilesChanged(Machine& m, int disk) {
+    if (display_) display_->diskFilesChanged(m, disk);
+}
+
+}  // namespace
+
+int runSession(const Settings& settings, const Program& program, std::span<const HostChoice> hosts,
+               RunResult* result, bool keepTrace) {
+    Session session(settings, result != nullptr);
+    if (const int status = session.prepare(result && keepTrace, hosts)) {
+        if (result) result->status = status;
+        return status;
+    }
+    return session.run(program, result);
 }
 
 }  // namespace pc

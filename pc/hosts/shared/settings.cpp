@@ -3,10 +3,8 @@
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <system_error>
 
-#include "pc/hosts/shared/session.h"
 #include "pc/hosts/shared/settings_detail.h"
 
 namespace pc {
@@ -137,12 +135,6 @@ SettingsOutcome readSettings(const HostEnvironment& env) {
 HostEnvironment processEnvironment() {
     return HostEnvironment{[](const char* name) { return std::getenv(name); },
                            ::isatty(STDIN_FILENO) == 1, ::isatty(STDOUT_FILENO) == 1};
-}
-
-std::optional<Settings> settingsFromEnvironment() {
-    SettingsOutcome outcome = readSettings(processEnvironment());
-    if (!outcome.settings) std::cerr << outcome.message << '\n';
-    return outcome.settings;
 }
 
 }  // namespace pc

@@ -1,4 +1,4 @@
-// Internal to pc/: reading the host settings, with the environment and the terminals given
+// Reading the host settings, with the environment and the terminals given
 // so that tests can supply their own.
 #pragma once
 
@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "pc/hosts/shared/session.h"
+#include "pc/hosts/shared/settings.h"
 
 namespace pc {
 

@@ -1,5 +1,7 @@
 // The terminal host: the screen reading in a terminal, keys in raw mode, the speaker on the
 // sound device when there is one.
+#include "pc/hosts/terminal/terminal_display.h"
+
 #include <SDL.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -10,12 +12,12 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "pc/devices/dos.h"
 #include "pc/devices/drive.h"
 #include "pc/devices/machine.h"
-#include "pc/hosts/shared/display.h"
 #include "pc/hosts/shared/host_screenshot.h"
-#include "pc/hosts/shared/session.h"
 #include "pc/hosts/shared/sound/speaker_sound.h"
 #include "pc/hosts/terminal/term_keys.h"
 #include "pc/hosts/terminal/term_restore.h"
@@ -63,7 +65,7 @@ class TerminalDisplay final : public Display {
 
     void show(Machine& m) override;
     std::optional<Key> waitKey(Machine& m) override;
-    void pollKeys(Machine& m) override;
+    std::vector<Key> pollKeys(Machine& m) override;
     void playBurst(Machine& m, int halfPeriod, int periods, bool block) override;
 
   private:
@@ -218,11 +220,6 @@ void TerminalDisplay::take(Machine& m) {
 }
 
 std::optional<Key> TerminalDisplay::waitKey(Machine& m) {
-    if (!m.keyboard.typedAhead.empty()) {
-        const Key key = m.keyboard.typedAhead.front();
-        m.keyboard.typedAhead.pop_front();
-        return key;
-    }
     for (;;) {
         show(m);
         if (!keys_.empty()) {
@@ -263,7 +260,7 @@ std::optional<Key> TerminalDisplay::waitKey(Machine& m) {
     }
 }
 
-void TerminalDisplay::pollKeys(Machine& m) {
+std::vector<Key> TerminalDisplay::pollKeys(Machine& m) {
     for (;;) {
         pollfd fds[2] = {{in_, POLLIN, 0}, {wake_, POLLIN, 0}};
         if (::poll(fds, 2, 0) <= 0) break;
@@ -273,10 +270,9 @@ void TerminalDisplay::pollKeys(Machine& m) {
         if (inputEnded_) break;
     }
     take(m);
-    while (!keys_.empty()) {
-        m.keyboard.typedAhead.push_back(keys_.front());
-        keys_.pop_front();
-    }
+    std::vector<Key> pressed(keys_.begin(), keys_.end());
+    keys_.clear();
+    return pressed;
 }
 
 void TerminalDisplay::playBurst(Machine& m, int halfPeriod, int periods, bool block) {

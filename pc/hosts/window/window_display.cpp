@@ -1,4 +1,6 @@
 // The window host: the frame in an SDL2 window, keys from it, the speaker on the sound device.
+#include "pc/hosts/window/window_display.h"
+
 #include <SDL.h>
 
 #include <array>
@@ -6,10 +8,10 @@
 #include <deque>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "pc/devices/drive.h"
 #include "pc/devices/machine.h"
-#include "pc/hosts/shared/display.h"
 #include "pc/hosts/shared/host_screenshot.h"
 #include "pc/hosts/shared/sound/speaker_sound.h"
 #include "pc/hosts/window/frame_scale.h"
@@ -42,7 +44,7 @@ class WindowDisplay final : public Display {
 
     void show(Machine& m) override;
     std::optional<Key> waitKey(Machine& m) override;
-    void pollKeys(Machine& m) override;
+    std::vector<Key> pollKeys(Machine& m) override;
     void playBurst(Machine& m, int halfPeriod, int periods, bool block) override;
 
   private:
@@ -206,11 +208,6 @@ void WindowDisplay::pumpEvents(Machine& m) {
 }
 
 std::optional<Key> WindowDisplay::waitKey(Machine& m) {
-    if (!m.keyboard.typedAhead.empty()) {
-        const Key key = m.keyboard.typedAhead.front();
-        m.keyboard.typedAhead.pop_front();
-        return key;
-    }
     show(m);
     for (;;) {
         if (closed_) return std::nullopt;
@@ -241,12 +238,11 @@ std::optional<Key> WindowDisplay::waitKey(Machine& m) {
     }
 }
 
-void WindowDisplay::pollKeys(Machine& m) {
+std::vector<Key> WindowDisplay::pollKeys(Machine& m) {
     pumpEvents(m);
-    while (!keys_.empty()) {
-        m.keyboard.typedAhead.push_back(keys_.front());
-        keys_.pop_front();
-    }
+    std::vector<Key> pressed(keys_.begin(), keys_.end());
+    keys_.clear();
+    return pressed;
 }
 
 void WindowDisplay::playBurst(Machine& m, int halfPeriod, int periods, bool block) {

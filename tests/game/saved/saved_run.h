@@ -22,7 +22,7 @@
 #include "game/screen/screen.h"
 #include "pc/devices/dos.h"
 #include "pc/devices/machine.h"
-#include "pc/hosts/shared/session.h"
+#include "pc/hosts/headless/headless.h"
 
 namespace saved_test {
 
