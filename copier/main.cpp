@@ -1,6 +1,6 @@
 // progcopy: "COPY A PROGRAM" on the emulated PC.
 #include "copier/copy/copy.h"
-#include "pc/session.h"
+#include "pc/run.h"
 
 int main(int argc, char** argv) {
     return pc::hostMain(

@@ -1,0 +1,187 @@
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "pc/hosts/shared/settings_detail.h"
+
+namespace pc {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A variable set to the empty string counts as unset.
+std::optional<std::string> valueOf(const HostEnvironment& env, const char* name) {
+    const char* value = env.variable(name);
+    if (!value || !*value) return std::nullopt;
+    return std::string(value);
+}
+
+std::optional<std::int64_t> byteCount(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    for (char c : text)
+        if (c < '0' || c > '9') return std::nullopt;
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+bool isDirectory(const std::string& path) {
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+}
+
+// One disk of PC_DRIVE_A: DIR or DIR@BYTES. A directory whose own name holds an '@' is
+// taken whole when what follows the '@' is no byte count.
+std::optional<Disk> parseDisk(const std::string& entry, std::string& problem) {
+    if (entry.empty()) {
+        problem = "an empty disk in the list";
+        return std::nullopt;
+    }
+    Disk disk;
+    disk.spec = entry;
+    std::string directory = entry;
+    const auto at = entry.rfind('@');
+    if (at != std::string::npos) {
+        const std::string size = entry.substr(at + 1);
+        if (const auto bytes = byteCount(size)) {
+            directory = entry.substr(0, at);
+            disk.capacity = *bytes;
+        } else if (!isDirectory(entry)) {
+            problem =
+                "the size \"" + size + "\" of " + entry.substr(0, at) + " is not a number of bytes";
+            return std::nullopt;
+        }
+    }
+    if (!isDirectory(directory)) {
+        problem = "\"" + directory + "\" is not a directory";
+        return std::nullopt;
+    }
+    disk.directory = directory;
+    return disk;
+}
+
+SettingsOutcome failure(int status, std::string message) {
+    return SettingsOutcome{std::nullopt, status, std::move(message)};
+}
+
+}  // namespace
+
+DefaultDisks findDefaultDisks(const HostEnvironment& env) {
+    DefaultDisks found;
+    if (!env.programFolder.empty()) {
+        // Installed, the disk is in the data folder; in a build tree, beside bin/.
+        for (const fs::path& place :
+             {env.programFolder / QZ_DISK_FROM_BIN, env.programFolder / ".." / "disk"}) {
+            found.looked.push_back(place.lexically_normal());
+            if (!found.programDisk && isDirectory(found.looked.back()))
+                found.programDisk = found.looked.back();
+        }
+    }
+    // As the XDG base directories have it, a relative XDG_DATA_HOME counts as unset.
+    const auto dataHome = valueOf(env, "XDG_DATA_HOME");
+    const auto home = valueOf(env, "HOME");
+    std::optional<fs::path> base;
+    if (dataHome && fs::path(*dataHome).is_absolute())
+        base = fs::path(*dataHome);
+    else if (home)
+        base = fs::path(*home) / ".local" / "share";
+    if (base) found.dataDisk = *base / env.programName / "data-disk";
+    return found;
+}
+
+SettingsOutcome readSettings(const HostEnvironment& env) {
+    Settings settings;
+    settings.keysPath = valueOf(env, "PC_KEYS");
+    settings.tracePath = valueOf(env, "PC_TRACE");
+    settings.wavPath = valueOf(env, "PC_WAV");
+    settings.screenshotPath = valueOf(env, "PC_SCREENSHOT");
+
+    if (const auto display = valueOf(env, "PC_DISPLAY")) {
+        if (*display == "window") {
+            settings.display = DisplayKind::Window;
+        } else if (*display == "terminal") {
+            settings.display = DisplayKind::Terminal;
+        } else if (*display == "none") {
+            settings.display = DisplayKind::None;
+        } else {
+            return failure(
+                2, "PC_DISPLAY=" + *display + ": unknown display; choose window, terminal or none");
+        }
+    } else if (settings.keysPath) {
+        settings.display = DisplayKind::None;
+    } else if (valueOf(env, "DISPLAY") || valueOf(env, "WAYLAND_DISPLAY")) {
+        settings.display = DisplayKind::Window;
+    } else if (env.stdinIsTerminal && env.stdoutIsTerminal) {
+        settings.display = DisplayKind::Terminal;
+    } else {
+        return failure(1,
+                       "PC_DISPLAY is not set and there is neither a graphical display nor a "
+                       "terminal: set PC_DISPLAY to window, terminal or none");
+    }
+
+    if (const auto drives = valueOf(env, "PC_DRIVE_A")) {
+        std::size_t start = 0;
+        while (true) {
+            const auto colon = drives->find(':', start);
+            const std::string entry = drives->substr(start, colon - start);
+            std::string problem;
+            const auto disk = parseDisk(entry, problem);
+            if (!disk) return failure(2, "PC_DRIVE_A=" + *drives + ": " + problem);
+            settings.disks.push_back(*disk);
+            if (colon == std::string::npos) break;
+            start = colon + 1;
+        }
+    } else {
+        const DefaultDisks found = findDefaultDisks(env);
+        if (!found.programDisk) {
+            std::string places;
+            for (const fs::path& place : found.looked)
+                places += (places.empty() ? "" : " or ") + place.string();
+            return failure(2,
+                           "PC_DRIVE_A is not set and the program disk is not beside the "
+                           "program (" +
+                               (places.empty() ? "its folder is unknown" : "in " + places) + ")");
+        }
+        if (!found.dataDisk)
+            return failure(2,
+                           "PC_DRIVE_A is not set and neither XDG_DATA_HOME nor HOME says where "
+                           "the data disk goes");
+        std::error_code ec;
+        fs::create_directories(*found.dataDisk, ec);
+        if (ec || !isDirectory(found.dataDisk->string()))
+            return failure(2, "PC_DRIVE_A is not set and the data disk " +
+                                  found.dataDisk->string() +
+                                  " cannot be made: " + (ec ? ec.message() : "not a directory"));
+        settings.disks.push_back(Disk{*found.programDisk, std::nullopt, found.programDisk->string(),
+                                      true, "program disk"});
+        settings.disks.push_back(
+            Disk{*found.dataDisk, std::nullopt, found.dataDisk->string(), false, "data disk"});
+    }
+
+    if (const auto sound = valueOf(env, "PC_SOUND")) {
+        if (*sound == "off") {
+            settings.sound = false;
+        } else if (*sound == "on") {
+            settings.sound = true;
+        } else {
+            return failure(2, "PC_SOUND=" + *sound + ": unknown value; choose on or off");
+        }
+    }
+    return SettingsOutcome{settings, 0, {}};
+}
+
+HostEnvironment processEnvironment() {
+    HostEnvironment env{[](const char* name) { return std::getenv(name); },
+                        ::isatty(STDIN_FILENO) == 1, ::isatty(STDOUT_FILENO) == 1};
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) env.programFolder = program.parent_path();
+    return env;
+}
+
+}  // namespace pc
