@@ -34,9 +34,11 @@ void Game::reportStoreFull() {
 
 void Game::askUntilAnswered(TextView question, TextSpan reply) {
     game::clearQuestionWindow(screen);
+    // A QUIT confirmed in a save dialogue that SAVE opened here leaves readAnswer false: the
+    // flag, not the answer, ends the question then.
     do {
         say(*this, question);
-    } while (!readAnswer(*this, reply));
+    } while (!readAnswer(*this, reply) && !abandonFlag);
 }
 
 }  // namespace game

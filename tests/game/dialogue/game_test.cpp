@@ -234,4 +234,42 @@ TEST_F(Game, ConfirmedQuitAtAnyQuestionEndsTheTurnAtOnce) {
     }
 }
 
+// A QUIT confirmed in a save dialogue that SAVE opened at a question ends that question as
+// well: the game goes straight back to the greeting, whether the nested offer saves or not.
+TEST_F(Game, QuitConfirmedInsideANestedSaveEndsEveryQuestion) {
+    const std::string greeting = "Hi!  I'm Q.U.I.R.K.O.  Type NEW to";
+    // GAMES: BALL, which is RED; a NO to IS IT RED? gives up.
+    const std::string ball(
+        "\x01\x01"
+        "BALL\n\x02RED\n\x01\x00",
+        14);
+    disk.put("GAMES", ball);
+    struct Case {
+        const char* question;
+        std::string keys;   // up to that question
+        std::string saved;  // what the nested save writes
+    };
+    const Case cases[] = {
+        {"give-up question of a new game", "NEW\n", ""},
+        {"give-up question", "GAMES\n\nNO\n", ball},
+        {"property question, in the save question", "GAMES\n\nSAVE\n", ball},
+        {"save question", "NEW\nSAVE\n", ""},
+        {"password question", "NEW\nSAVE\nY\n", ""},
+        {"reserved-password question", "NEW\nSAVE\nY\nGAMES\n", ""},
+    };
+    for (const Case& c : cases) {
+        for (const bool save : {false, true}) {
+            std::filesystem::remove(disk / "PW");
+            const std::string keys = c.keys + "SAVE\nQUIT\nY\n" + (save ? "Y\nPW\n\n" : "N\n");
+            const Played r = run(keys);
+            EXPECT_EQ(window(r.last()).substr(0, greeting.size()), greeting)
+                << c.question << (save ? ", saved" : "");
+            EXPECT_EQ(disk.has("PW"), save) << c.question;
+            if (save) {
+                EXPECT_EQ(disk.get("PW"), c.saved) << c.question;
+            }
+        }
+    }
+}
+
 }  // namespace
