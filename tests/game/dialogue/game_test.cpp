@@ -234,6 +234,23 @@ TEST_F(Game, ConfirmedQuitAtAnyQuestionEndsTheTurnAtOnce) {
     }
 }
 
+// The game is what the language's table scans show their thinking on.
+TEST(GameSeams, ATableScanClearsTheWindowAndThinksAtEveryMiss) {
+    const Played r = qz_test::played(pc::runScripted("", {}, [](pc::Machine& m) {
+        game::Game g(m);
+        game::setVideoMode(g.screen, game::kGraphicsMode);
+        game::setTextCursor(g.screen, 3, 5);
+        game::writeText(g.screen, "OLD QUESTION");
+        static constexpr const char* table[] = {"MAYBE", "PERHAPS", "YES", ""};
+        game::WordsText capture;
+        EXPECT_TRUE(game::scanPatternTable(table, "YES", capture, g));
+        EXPECT_EQ(g.screen.cursor, (game::TextCursor{3, 3}));
+        game::waitEnterOrEscape(g.screen);  // no key comes: the run ends on this screen
+    }));
+    EXPECT_EQ(cells(r.last(), 5), "");
+    EXPECT_EQ(r.tones, 2);
+}
+
 // A QUIT confirmed in a save dialogue that SAVE opened at a question ends that question as
 // well: the game goes straight back to the greeting, whether the nested offer saves or not.
 TEST_F(Game, QuitConfirmedInsideANestedSaveEndsEveryQuestion) {
