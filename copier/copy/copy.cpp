@@ -3,7 +3,7 @@
 #include <memory>
 #include <span>
 
-#include "copier/font/files.h"
+#include "copier/runtime/files.h"
 #include "pc/dos.h"
 #include "pc/graphics.h"
 #include "pc/machine.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <span>
 
-#include "copier/font/files.h"
+#include "copier/runtime/files.h"
 #include "pc/machine.h"
 #include "pc/video.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "copier/font/files.h"
+#include "copier/runtime/files.h"
 #include "pc/dos.h"
 #include "pc/machine.h"
 #include "pc/session.h"
