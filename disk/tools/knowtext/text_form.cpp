@@ -239,7 +239,7 @@ bool parseKnowledgeText(std::istream& in, const std::string& source, KnowledgeTe
         if (!numbered && readsAsHas(feature.kind, feature.text))
             return fail("a DOES IT text cannot begin with HAVE: the robot would ask DOES IT " +
                         feature.text + "?, the question of a DOES IT HAVE feature");
-        // The game finds a feature by its text, so one text is one feature.
+        // The game finds a feature by its words alone, so one text is one feature.
         if (auto [it, fresh] = textKinds.emplace(feature.text, std::pair{feature.kind, lineNo});
             !fresh && it->second.first != feature.kind)
             return fail(writtenText(feature.text) + " is asked as " + formOf(it->second.first) +
