@@ -28,20 +28,18 @@ std::size_t poolNeeded(const KnowledgeText& text) {
     return bytes;
 }
 
-// Every walk stops where a pool could hold no more records.
-constexpr int kMostSteps = game::poolSize / game::linkRecordSize;
-
 template <class Visit>
 void forEachThing(const game::KnowledgeBase& kb, Visit&& visit) {
     int steps = 0;
-    for (game::ThingRef t = kb.things(); t && steps < kMostSteps; t = game::thingNext(kb, t))
+    for (game::ThingRef t = kb.things(); t && steps < game::maxListLength;
+         t = game::thingNext(kb, t))
         visit(t), ++steps;
 }
 
 template <class Visit>
 void forEachFeature(const game::KnowledgeBase& kb, game::ThingRef thing, Visit&& visit) {
     int steps = 0;
-    for (game::LinkRef l = game::thingFeatures(kb, thing); l && steps < kMostSteps;
+    for (game::LinkRef l = game::thingFeatures(kb, thing); l && steps < game::maxListLength;
          l = game::linkNext(kb, l))
         visit(game::linkFeature(kb, l)), ++steps;
 }
