@@ -4,6 +4,7 @@
 #include <set>
 
 #include "disk/tools/knowtext/knowledge_text.h"
+#include "game/saved/knowledge_codec.h"
 
 namespace disk {
 
@@ -63,10 +64,10 @@ bool placeKnowledge(const KnowledgeText& text, const std::string& source, game::
     bool anyFeature = false;
     for (std::size_t t = 0; t < text.things.size(); ++t) {
         const TextThing& thing = text.things[t];
-        if (t == mostInFile) {
+        if (t == game::mostInKnowledgeFile) {
             error = at(source, thing.line) + "a knowledge file holds at most " +
-                    std::to_string(mostInFile) + " things; " + thing.name + " is thing " +
-                    std::to_string(t + 1);
+                    std::to_string(game::mostInKnowledgeFile) + " things; " + thing.name +
+                    " is thing " + std::to_string(t + 1);
             return false;
         }
         const game::ThingRef placedThing =
@@ -75,18 +76,19 @@ bool placeKnowledge(const KnowledgeText& text, const std::string& source, game::
         game::appendThing(kb, placedThing);
         for (std::size_t f = 0; f < thing.features.size(); ++f) {
             const TextFeature& feature = thing.features[f];
-            if (f == mostInFile) {
+            if (f == game::mostInKnowledgeFile) {
                 error = at(source, feature.line) + "a knowledge file holds at most " +
-                        std::to_string(mostInFile) + " features of one thing; this is feature " +
-                        std::to_string(f + 1) + " of " + thing.name;
+                        std::to_string(game::mostInKnowledgeFile) +
+                        " features of one thing; this is feature " + std::to_string(f + 1) +
+                        " of " + thing.name;
                 return false;
             }
             auto known = placed.find(feature.text);
             if (known == placed.end()) {
-                if (placed.size() == mostInFile) {
+                if (placed.size() == game::mostInKnowledgeFile) {
                     error = at(source, feature.line) + "a knowledge file holds at most " +
-                            std::to_string(mostInFile) + " distinct features; " + feature.text +
-                            " is feature " + std::to_string(placed.size() + 1);
+                            std::to_string(game::mostInKnowledgeFile) + " distinct features; " +
+                            feature.text + " is feature " + std::to_string(placed.size() + 1);
                     return false;
                 }
                 const game::FeatureRef made =

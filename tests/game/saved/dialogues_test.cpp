@@ -119,7 +119,7 @@ TEST(OfferSave, TheDataDiskPromptTakesOnlyEnter) {
     EXPECT_EQ(dir.get("PASS"), kBallAndBatFile);
 }
 
-TEST(OfferSave, AFullFloppyKeepsTheGameSavedEarlierUnderThatName) {
+TEST(OfferSave, AFullFloppyKeepsTheGameSavedEarlierUnderThatNameAndTheSaveIsAskedAgain) {
     ScratchDir dir;
     dir.put("SPORTS", kBallAndBatFile);
     const GameModel bigger = sportsGame();
@@ -128,19 +128,22 @@ TEST(OfferSave, AFullFloppyKeepsTheGameSavedEarlierUnderThatName) {
     const auto disk = dir.disk(static_cast<std::int64_t>(kBallAndBatFile.size()) + 100);
 
     GameModel remembered;
-    const ScriptRun run = saved_test::runScript("YES\nSPORTS\n\n<ESC>\n", {disk}, [&](Context& c) {
-        saved_test::placeGame(c.kb, bigger);
-        game::offerSave(c.screen, c.seams, c.kb);
-        ASSERT_TRUE(saved_test::readFile(c, "SPORTS"));
-        remembered = saved_test::describeGame(c.kb);
-    });
+    const ScriptRun run =
+        saved_test::runScript("YES\nSPORTS\n\n<ESC>\nNO\n", {disk}, [&](Context& c) {
+            saved_test::placeGame(c.kb, bigger);
+            game::offerSave(c.screen, c.seams, c.kb);
+            ASSERT_TRUE(saved_test::readFile(c, "SPORTS"));
+            remembered = saved_test::describeGame(c.kb);
+        });
     EXPECT_EQ(run.status, 0);
-    // ESC does not pass the request to check the disk.
-    for (std::size_t n = 0; n < 2; ++n) {
+    // ESC does not pass the request to check the disk; then the first question again.
+    for (std::size_t n = 3; n < 5; ++n) {
         const Screenshot& shot = screenForKeyFromEnd(run, n);
         EXPECT_EQ(shot.window(), kDiskFull) << n;
         EXPECT_EQ(shot.prompt(), kCheckDisk) << n;
     }
+    EXPECT_EQ(screenForKeyFromEnd(run, 0).window(), kSaveQuestion);
+    EXPECT_EQ(screenForKeyFromEnd(run, 0).prompt(), kStanding);
     EXPECT_EQ(dir.names(), std::vector<std::string>{"SPORTS"});
     EXPECT_EQ(dir.get("SPORTS"), kBallAndBatFile);
     EXPECT_EQ(remembered, kBallAndBat);
