@@ -9,6 +9,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using saved_test::Bytes;
 using saved_test::Context;
 using saved_test::GameModel;
@@ -147,6 +148,91 @@ TEST(OfferSave, AFullFloppyKeepsTheGameSavedEarlierUnderThatNameAndTheSaveIsAske
     EXPECT_EQ(dir.names(), std::vector<std::string>{"SPORTS"});
     EXPECT_EQ(dir.get("SPORTS"), kBallAndBatFile);
     EXPECT_EQ(remembered, kBallAndBat);
+}
+
+TEST(OfferSave, AfterAFullDiskTheGameCanBeSavedOnAnotherDisk) {
+    const GameModel bigger = sportsGame();
+    // Swapped at the request to check the disk; or the drive emptied there, and the other
+    // disk put in at the data-disk prompt.
+    for (const char* keys : {"YES\nSPORTS\n\n<SWAP>\nYES\nSPORTS\n\n",
+                             "YES\nSPORTS\n\n<EJECT>\nYES\nSPORTS\n<DISK:2>\n"}) {
+        SCOPED_TRACE(keys);
+        ScratchDir full, other;
+        full.put("OLD", kBallAndBatFile);
+        GameModel saved;
+        const ScriptRun run = saved_test::runScript(
+            keys,
+            {full.disk(static_cast<std::int64_t>(kBallAndBatFile.size()) + 100), other.disk()},
+            [&](Context& c) {
+                saved_test::placeGame(c.kb, bigger);
+                game::offerSave(c.screen, c.seams, c.kb);
+                ASSERT_TRUE(saved_test::readFile(c, "SPORTS"));
+                saved = saved_test::describeGame(c.kb);
+            });
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(windowsShown(run),
+                  (std::vector<std::string>{kSaveQuestion, kPasswordQuestion, kDataDisk, kDiskFull,
+                                            kSaveQuestion, kPasswordQuestion, kDataDisk}));
+        EXPECT_EQ(full.names(), std::vector<std::string>{"OLD"});
+        EXPECT_EQ(other.names(), std::vector<std::string>{"SPORTS"});
+        EXPECT_EQ(saved, saved_test::firstReferenceOrder(bigger));
+    }
+}
+
+TEST(OfferSave, APlantedWorkFileNameIsNeverFollowed) {
+    ScratchDir dir, outside;
+    outside.put("TARGET", kBallAndBatFile);
+    // The first work name links to a file outside the disk, the second to nowhere.
+    fs::create_symlink(outside.path / "TARGET", dir.path / game::saveWorkName(0));
+    fs::create_symlink(outside.path / "NOWHERE", dir.path / game::saveWorkName(1));
+    GameModel game = kBallAndBat;
+    game.things.push_back({"NET", {0}});
+    const SaveRun save = offerSave("YES\nPASS\n\n", game, {dir.disk()});
+    EXPECT_EQ(save.run.status, 0);
+    EXPECT_EQ(outside.names(), std::vector<std::string>{"TARGET"});
+    EXPECT_EQ(outside.get("TARGET"), kBallAndBatFile);
+    EXPECT_EQ(dir.names(),
+              (std::vector<std::string>{"PASS", game::saveWorkName(0), game::saveWorkName(1)}));
+    EXPECT_EQ(dir.get("PASS").size(), kBallAndBatFile.size() + 6);
+
+    // With every work name taken, the disk-error report; no link is followed all the same.
+    ScratchDir taken;
+    for (int n = 0; n < game::saveWorkNames; ++n)
+        fs::create_symlink(outside.path / ("N" + std::to_string(n)),
+                           taken.path / game::saveWorkName(n));
+    const SaveRun refused = offerSave("YES\nPASS\n\n\nNO\n", game, {taken.disk()});
+    EXPECT_EQ(refused.run.status, 0);
+    EXPECT_EQ(windowsShown(refused.run), (std::vector<std::string>{kSaveQuestion, kPasswordQuestion,
+                                                                   kDataDisk, "", kSaveQuestion}));
+    EXPECT_EQ(screenForKeyFromEnd(refused.run, 3).prompt(), kCheckDisk);
+    EXPECT_EQ(outside.names(), std::vector<std::string>{"TARGET"});
+    EXPECT_EQ(taken.names().size(), static_cast<std::size_t>(game::saveWorkNames));
+}
+
+TEST(OfferSave, ThePasswordsTrailingBlanksAreNoPartOfTheFileName) {
+    ScratchDir dir;
+    dir.put("ABC", Bytes{1, 2, 3});
+    const SaveRun save = offerSave("YES\nABC  \n\n", kBallAndBat, {dir.disk()});
+    EXPECT_EQ(save.run.status, 0);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"ABC"});
+    EXPECT_EQ(dir.get("ABC"), kBallAndBatFile);
+}
+
+TEST(OfferSave, AfterTooBigAGameTheStandingPromptIsBack) {
+    ScratchDir dir;
+    GameModel tooMany{{{saved_test::kIs, "A"}}, {}};
+    for (int t = 0; t < 256; ++t) tooMany.things.push_back({std::to_string(t), {0}});
+    const ScriptRun run = saved_test::runScript("YES\nBIG\n\n\n", {dir.disk()}, [&](Context& c) {
+        saved_test::placeGame(c.kb, tooMany);
+        game::offerSave(c.screen, c.seams, c.kb);
+        // What the game waits with next.
+        game::waitEnterOrEscape(c.screen);
+    });
+    EXPECT_EQ(run.status, 124);
+    EXPECT_EQ(run.screens.at(run.screens.size() - 2).longPrompt(),
+              "This game is too big to save. Please press ENTER.");
+    EXPECT_EQ(run.screens.back().prompt(), kStanding);
+    EXPECT_TRUE(dir.names().empty());
 }
 
 TEST(OfferSave, ASaveOfNothingUsableLeavesTheEarlierSave) {
