@@ -18,8 +18,9 @@ int DosBlockSource::takeBlock(std::span<std::uint8_t> into) {
 }
 
 std::string saveWorkName(int n) {
-    return "QZSAVE" + std::string(1, static_cast<char>('0' + n / 10 % 10)) +
-           static_cast<char>('0' + n % 10) + ".$$$";
+    const char digits[] = {static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10),
+                           0};
+    return std::string("QZSAVE") + digits + ".$$$";
 }
 
 KnowledgeSave saveFileAs(pc::Machine& m, std::string_view name, const KnowledgeEncoder& encode,
@@ -32,8 +33,8 @@ KnowledgeSave saveFileAs(pc::Machine& m, std::string_view name, const KnowledgeE
         handle = pc::dosCreateNew(m, work);
     }
     if (handle < 0) return {SaveStep::Create, {}, handle};
-    // Nothing between here and the delete waits for the player, so the disk in the drive can
-    // only have changed if a write found it gone; then the file is out of reach.
+    // The work file is deleted only from the disk it was made on: on another disk the same
+    // name could be another program's work file.
     const int disk = m.drive.current;
     const auto discard = [&](SaveStep step, int dosResult) {
         if (m.drive.current == disk) pc::dosDelete(m, work);
