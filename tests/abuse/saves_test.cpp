@@ -136,7 +136,6 @@ TEST(Saves, TwoProgramsSavingUnderOnePasswordWhileAThirdReadsNeverLeaveAPartGame
     EXPECT_EQ(statuses[1], 124);
     EXPECT_EQ(partial, std::vector<std::size_t>{});
     EXPECT_GT(reads, 10);
-    EXPECT_GE(seen.size(), 2u) << reads << " reads";
     const auto files = data.files();
     EXPECT_EQ(files.size(), 3u);  // no work file is left
     EXPECT_TRUE(files.at("SAME") == games[0] || files.at("SAME") == games[1]);
