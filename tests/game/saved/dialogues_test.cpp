@@ -159,10 +159,14 @@ TEST(OfferSave, AfterAFullDiskTheGameCanBeSavedOnAnotherDisk) {
         SCOPED_TRACE(keys);
         ScratchDir full, other;
         full.put("OLD", kBallAndBatFile);
+        // Another program's save in progress, which this one must leave alone.
+        const Bytes othersWork(10, 7);
+        full.put(game::saveWorkName(0), othersWork);
         GameModel saved;
         const ScriptRun run = saved_test::runScript(
             keys,
-            {full.disk(static_cast<std::int64_t>(kBallAndBatFile.size()) + 100), other.disk()},
+            {full.disk(static_cast<std::int64_t>(kBallAndBatFile.size() + othersWork.size()) + 100),
+             other.disk()},
             [&](Context& c) {
                 saved_test::placeGame(c.kb, bigger);
                 game::offerSave(c.screen, c.seams, c.kb);
@@ -173,7 +177,9 @@ TEST(OfferSave, AfterAFullDiskTheGameCanBeSavedOnAnotherDisk) {
         EXPECT_EQ(windowsShown(run),
                   (std::vector<std::string>{kSaveQuestion, kPasswordQuestion, kDataDisk, kDiskFull,
                                             kSaveQuestion, kPasswordQuestion, kDataDisk}));
-        EXPECT_EQ(full.names(), std::vector<std::string>{"OLD"});
+        // The first disk holds no work file of this save.
+        EXPECT_EQ(full.names(), (std::vector<std::string>{"OLD", game::saveWorkName(0)}));
+        EXPECT_EQ(full.get(game::saveWorkName(0)), othersWork);
         EXPECT_EQ(other.names(), std::vector<std::string>{"SPORTS"});
         EXPECT_EQ(saved, saved_test::firstReferenceOrder(bigger));
     }
