@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "pc/keys.h"
 
@@ -25,11 +26,13 @@ struct Display {
 };
 
 struct DisplaySettings {
-    bool sound = true;  // PC_SOUND
+    bool sound = true;        // PC_SOUND
+    std::string textOptions;  // PC_TEXT, for the text host
 };
 
 // Each returns nullptr with a message on stderr when the host cannot start.
 std::unique_ptr<Display> makeWindowDisplay(const DisplaySettings& settings);
 std::unique_ptr<Display> makeTerminalDisplay(const DisplaySettings& settings);
+std::unique_ptr<Display> makeTextDisplay(const DisplaySettings& settings);
 
 }  // namespace pc

@@ -213,12 +213,15 @@ int prepare(Session& s, bool keepTrace, const DisplayMakers& makers) {
         }
     }
 
-    const DisplaySettings displaySettings{settings.sound};
+    const DisplaySettings displaySettings{settings.sound, settings.textOptions};
     if (settings.display == DisplayKind::Window) {
         s.display = makers.window(displaySettings);
         if (!s.display) return 2;
     } else if (settings.display == DisplayKind::Terminal) {
         s.display = makers.terminal(displaySettings);
+        if (!s.display) return 2;
+    } else if (settings.display == DisplayKind::Text) {
+        s.display = makers.text(displaySettings);
         if (!s.display) return 2;
     }
     return 0;

@@ -18,10 +18,10 @@ namespace pc {
 class TraceWriter;
 class WavWriter;
 
-enum class DisplayKind { None, Window, Terminal };
+enum class DisplayKind { None, Window, Terminal, Text };
 
 // The host settings of design: PC_DISPLAY, PC_KEYS, PC_TRACE, PC_DRIVE_A, PC_WAV,
-// PC_SCREENSHOT, PC_SOUND.
+// PC_SCREENSHOT, PC_SOUND, PC_TEXT.
 struct Settings {
     DisplayKind display = DisplayKind::None;
     std::optional<std::string> keysPath;
@@ -31,6 +31,7 @@ struct Settings {
     std::optional<std::string> wavPath;
     std::optional<std::string> screenshotPath;
     bool sound = true;
+    std::string textOptions;  // PC_TEXT
 };
 
 // Reads the settings from the environment. On a bad setting prints one line naming it and

@@ -14,6 +14,7 @@ struct DisplayMakers {
     using Maker = std::function<std::unique_ptr<Display>(const DisplaySettings&)>;
     Maker window = [](const DisplaySettings&) { return unavailable("window"); };
     Maker terminal = [](const DisplaySettings&) { return unavailable("terminal"); };
+    Maker text = [](const DisplaySettings&) { return unavailable("text"); };
 
     static std::unique_ptr<Display> unavailable(const char* kind);
 };

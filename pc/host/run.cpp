@@ -9,7 +9,7 @@ namespace pc {
 
 int runProgram(const Settings& settings, const Program& program) {
     return runSession(settings, program, nullptr,
-                      DisplayMakers{makeWindowDisplay, makeTerminalDisplay});
+                      DisplayMakers{makeWindowDisplay, makeTerminalDisplay, makeTextDisplay});
 }
 
 int hostMain(const Program& program) {
