@@ -28,6 +28,7 @@ namespace {
 
 // The status of a run whose keys ran out, as with a key script.
 constexpr int kEndOfInput = 124;
+constexpr std::uint8_t kEnter = 13;
 
 // A terminal that shows what is typed into it: the program does not say the line again.
 bool inputEchoes(int fd) {
@@ -181,6 +182,7 @@ std::optional<Key> TextDisplay::waitKey(Machine& m) {
         if (!queued_.empty()) {
             const Key key = queued_.front().key;
             queued_.pop_front();
+            reader_.typedKey(key == charKey(kEnter));
             return key;
         }
         say(reader_.beforeInput());

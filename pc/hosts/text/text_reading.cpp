@@ -164,10 +164,12 @@ std::string TextReader::heldLine() {
     return out;
 }
 
-// The typed line is said once the program has taken it (the input area is empty again, or
-// the line input has gone), with the refusals heard while it was typed.
+// The typed line is said once the program has taken it, with the refusals heard while it
+// was typed.
 std::string TextReader::typedLine(const ScreenText& now) {
-    if (now.typing && !now.typed.empty()) {
+    const bool taken = knowsKeys_ ? enterTyped_ : now.typed.empty();
+    enterTyped_ = false;
+    if (now.typing && !taken) {
         typed_ = now.typed;
         return {};
     }

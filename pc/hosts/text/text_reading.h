@@ -51,6 +51,12 @@ class TextReader {
     std::string atEnd() { return beforeInput(); }
     // A key was refused; said after the line it was typed in.
     void refusedKey() { ++beeps_; }
+    // The host typed this key. A host that tells its keys has its typed lines said when
+    // ENTER takes them; without, a line counts as taken once the input area is empty.
+    void typedKey(bool enter) {
+        knowsKeys_ = true;
+        enterTyped_ = enterTyped_ || enter;
+    }
 
   private:
     std::string typedLine(const ScreenText& now);
@@ -64,6 +70,8 @@ class TextReader {
     std::string saidTyped_;         // the typed line as last said
     int beeps_ = 0;
     bool inThinkingSpan_ = false;
+    bool knowsKeys_ = false;
+    bool enterTyped_ = false;  // since the last reading
 };
 
 // Tells the speaker's bursts apart by what the screen does around them: a key is refused
