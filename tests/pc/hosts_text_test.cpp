@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "pc/frame.h"
+#include "pc/devices/frame.h"
+#include "pc/devices/keys.h"
+#include "pc/devices/video.h"
+#include "pc/hosts/shared/screenread.h"
 #include "pc/hosts/text/text_input.h"
 #include "pc/hosts/text/text_reading.h"
-#include "pc/keys.h"
-#include "pc/screenread.h"
-#include "pc/video.h"
 #include "tests/support/scratch_disk.h"
 
 namespace {

@@ -1,6 +1,8 @@
 // The text host: the run as a conversation in plain lines, for screen readers, braille
 // displays, pipes and remote shells. What the program draws is read off the screen at each
 // wait for a key; a line of standard input types its keys, one at each wait.
+#include "pc/hosts/text/text_display.h"
+
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,22 +14,20 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
-#include "pc/display.h"
-#include "pc/drive.h"
+#include "pc/devices/dos.h"
+#include "pc/devices/drive.h"
+#include "pc/devices/machine.h"
+#include "pc/devices/speaker.h"
+#include "pc/hosts/shared/screenread.h"
 #include "pc/hosts/text/text_input.h"
 #include "pc/hosts/text/text_reading.h"
-#include "pc/machine.h"
-#include "pc/screenread.h"
-#include "pc/session.h"
-#include "pc/speaker.h"
 
 namespace pc {
 
 namespace {
 
-// The status of a run whose keys ran out, as with a key script.
-constexpr int kEndOfInput = 124;
 constexpr std::uint8_t kEnter = 13;
 
 // A terminal that shows what is typed into it: the program does not say the line again.
@@ -68,7 +68,7 @@ class TextDisplay final : public Display {
     std::optional<Key> waitKey(Machine& m) override;
     // Lines wait in standard input until the program asks: no key is typed ahead, so none
     // is discarded.
-    void pollKeys(Machine&) override {}
+    std::vector<Key> pollKeys(Machine&) override { return {}; }
     void playBurst(Machine& m, int halfPeriod, int periods, bool block) override;
 
   private:
@@ -187,7 +187,8 @@ std::optional<Key> TextDisplay::waitKey(Machine& m) {
         }
         say(reader_.beforeInput());
         std::string line;
-        if (!readLine(line)) throw ProgramExit{kEndOfInput};
+        // The end of input ends the run as a key script that ran out does.
+        if (!readLine(line)) throw ProgramExit{kExitNoMoreKeys};
         takeLine(m, line);
     }
 }

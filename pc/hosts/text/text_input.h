@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/drive.h"
-#include "pc/keyscript.h"
+#include "pc/devices/drive.h"
+#include "pc/hosts/shared/keyscript.h"
 
 namespace pc {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/frame.h"
-#include "pc/screenread.h"
+#include "pc/devices/frame.h"
+#include "pc/hosts/shared/screenread.h"
 
 namespace pc {
 
