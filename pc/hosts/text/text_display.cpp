@@ -105,10 +105,11 @@ void TextDisplay::sayDrive(const Machine& m) {
     saidDisk_ = m.drive.current;
 }
 
+// A key script's drive actions come after the screen, before the key.
 void TextDisplay::show(Machine& m) {
-    sayDrive(m);
     const bool thought = speaker_.atWait(m.video.frame);
     say(reader_.atWait(readScreenCells(m.video.frame), thought));
+    sayDrive(m);
 }
 
 bool TextDisplay::readLine(std::string& line) {
