@@ -273,6 +273,10 @@ TEST(TextInput, ALineTypesItsKeysAndENTERUnlessItIsACommand) {
         {"<ESC>y", "<ESC> y <ENTER> "},
         {"<DISK:2>", "<DISK:2> <ENTER> "},
         {"//x", "/ x <ENTER> "},
+        // A terminal in line mode: the left arrow, the up arrow, a lone ESC.
+        {"ne\x1b[Dw", "n e <LEFT> w <ENTER> "},
+        {"a\x1bOAb\x1b[1;5C", "a b <ENTER> "},
+        {"\x1b", "<ESC> "},
         {"/disk data", "disk 1"},
         {"/Disk  PROGRAM ", "disk 0"},
         {"/disk data-disk", "disk 1"},

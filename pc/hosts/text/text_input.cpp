@@ -34,6 +34,27 @@ std::string diskList(const std::vector<Disk>& disks) {
     return out;
 }
 
+// A terminal in line mode passes the sequences of cursor and function keys on as they
+// come. The left arrow is the line input's deletion, as <LEFT>; the other keys no line
+// takes and are dropped. A lone ESC stays the ESC key.
+std::string withoutTerminalSequences(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\x1b' || i + 1 >= text.size() ||
+            (text[i + 1] != '[' && text[i + 1] != 'O')) {
+            out += text[i];
+            continue;
+        }
+        std::size_t end = i + 2;
+        if (text[i + 1] == '[')
+            while (end < text.size() && text[end] >= 0x20 && text[end] <= 0x3F) ++end;
+        if (end >= text.size()) break;
+        if (text[end] == 'D' && end == i + 2) out += "<LEFT>";
+        i = end;
+    }
+    return out;
+}
+
 InputLine bad(std::string problem) {
     InputLine line;
     line.kind = InputLine::Kind::Bad;
@@ -107,7 +128,7 @@ InputLine parseInputLine(std::string_view text, const std::vector<Disk>& disks) 
     InputLine line;
     std::vector<ScriptPosition> positions;
     ScriptError error;
-    if (!parseKeyScript(text, line.items, positions, error))
+    if (!parseKeyScript(withoutTerminalSequences(text), line.items, positions, error))
         return bad("not typed: column " + std::to_string(error.column) + ": " +
                    std::string(describeScriptError(error)) + ": " + error.text +
                    " (<LT> types a <)");
