@@ -128,7 +128,7 @@ ScreenText readScreenText(const ScreenCells& cells) {
     int previous = -1;  // the last row with text
     for (int r = 0; r < kRows; ++r) {
         if (!rows[r].hasText()) continue;
-        if (previous == r - 1 && wrappedOnto(rows[previous], rows[r])) {
+        if (previous >= 0 && previous == r - 1 && wrappedOnto(rows[previous], rows[r])) {
             out.back().text += ' ';
             out.back().text += rows[r].text;
             out.back().lastRow = r;
