@@ -260,8 +260,10 @@ std::string describe(const pc::InputLine& line) {
 }
 
 TEST(TextInput, ALineTypesItsKeysAndENTERUnlessItIsACommand) {
-    const std::vector<pc::Disk> disks = {pc::Disk{"/x/program", std::nullopt, "/x/program"},
-                                         pc::Disk{"/y/data-disk/", std::nullopt, "/y/data-disk/"}};
+    std::vector<pc::Disk> disks = {pc::Disk{"/x/program", std::nullopt, "/x/program"},
+                                   pc::Disk{"/y/data-disk/", std::nullopt, "/y/data-disk/"},
+                                   pc::Disk{"/z", std::nullopt, "/z"}};
+    disks[2].name = "Spare Disk";
     const struct {
         const char* line;
         std::string is;
@@ -283,6 +285,8 @@ TEST(TextInput, ALineTypesItsKeysAndENTERUnlessItIsACommand) {
         {"/Disk  PROGRAM ", "disk 0"},
         {"/disk data-disk", "disk 1"},
         {"/disk 1", "disk 0"},
+        {"/disk spare disk", "disk 2"},
+        {"/disk sp", "disk 2"},
         {"/disk", "disk -1"},
         {"/swap", "swap"},
         {"/eject", "eject"},
@@ -291,13 +295,14 @@ TEST(TextInput, ALineTypesItsKeysAndENTERUnlessItIsACommand) {
     for (const auto& c : cases)
         EXPECT_EQ(describe(pc::parseInputLine(c.line, disks)), c.is) << c.line;
 
-    for (const char* badLine : {"/disk 3", "/disk d4", "/disk 0", "/frob", "/eject now", "I <3 U",
-                                "<DISK:3>", "<ENTR>"}) {
+    for (const char* badLine : {"/disk 4", "/disk d4", "/disk 0", "/frob", "/eject now", "I <3 U",
+                                "<DISK:4>", "<ENTR>"}) {
         const pc::InputLine line = pc::parseInputLine(badLine, disks);
         EXPECT_EQ(line.kind, pc::InputLine::Kind::Bad) << badLine;
         EXPECT_EQ(line.problem.find('\n'), std::string::npos) << line.problem;
     }
-    EXPECT_NE(pc::parseInputLine("/disk floppy", disks).problem.find("1 program, 2 data-disk"),
+    EXPECT_NE(pc::parseInputLine("/disk floppy", disks)
+                  .problem.find("1 program, 2 data-disk, 3 Spare Disk"),
               std::string::npos);
 }
 
@@ -347,18 +352,17 @@ ProgramRun runWithInput(const std::string& program, const std::map<std::string, 
 }
 
 TEST(TextHost, AWholeGameInAPipeReadsAsTheExpectedTranscript) {
-    ScratchDisk drive("text-game");
-    fs::create_directory_symlink(QZ_DISK_DIR, drive / "program");
-    fs::create_directory(drive / "data");
-    const ProgramRun run = runWithInput(
-        "quizzatron",
-        {{"PC_DISPLAY", "text"},
-         {"PC_DRIVE_A", (drive / "program").string() + ":" + (drive / "data").string()}},
-        fs::path(QZ_FIXTURES) / "text_game.in");
+    ScratchDisk data("data");
+    const ProgramRun run =
+        runWithInput("quizzatron",
+                     {{"PC_DISPLAY", "text"},
+                      {"PC_DRIVE_A",
+                       std::string(QZ_DISK_DIR) + ",ro,name=program:" + data.str() + ",name=data"}},
+                     fs::path(QZ_FIXTURES) / "text_game.in");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, qz_test::fileBytes(fs::path(QZ_FIXTURES) / "text_game.txt"));
-    EXPECT_TRUE(fs::exists(drive / "data/BALLS"));
+    EXPECT_TRUE(data.has("BALLS"));
 }
 
 TEST(TextHost, TheCopierInAPipe) {
@@ -374,11 +378,10 @@ TEST(TextHost, TheCopierInAPipe) {
 
     const ProgramRun run = runWithInput(
         "progcopy",
-        {{"PC_DISPLAY", "text"}, {"PC_DRIVE_A", program.str() + ":" + blank.str() + "@368640"}},
+        {{"PC_DISPLAY", "text"},
+         {"PC_DRIVE_A", program.str() + ",name=program:" + blank.str() + "@368640,name=blank"}},
         input / "keys");
     EXPECT_EQ(run.status, 0) << run.err;
-    const std::string programName = program.dir.filename().string();
-    const std::string blankName = blank.dir.filename().string();
     EXPECT_EQ(run.out,
               "COPY A PROGRAM\n"
               "\n"
@@ -386,20 +389,14 @@ TEST(TextHost, TheCopierInAPipe) {
               "\n"
               "Press ENTER to continue\n"
               "Press ESC to return to the Guide.\n"
-              "(drive A: disk 2, " +
-                  blankName +
-                  ")\n"
-                  "Please put the Guide disk back into the same drive.\n"
-                  "(drive A: disk 1, " +
-                  programName +
-                  ")\n"
-                  "Please remove the Guide disk and put a blank disk in the same drive.\n"
-                  "(drive A: disk 2, " +
-                  blankName +
-                  ")\n"
-                  "PIXEMIZER was successfully copied.\n"
-                  "\n"
-                  "Press ESC to return to the Guide\n");
+              "(drive A: disk 2, blank)\n"
+              "Please put the Guide disk back into the same drive.\n"
+              "(drive A: disk 1, program)\n"
+              "Please remove the Guide disk and put a blank disk in the same drive.\n"
+              "(drive A: disk 2, blank)\n"
+              "PIXEMIZER was successfully copied.\n"
+              "\n"
+              "Press ESC to return to the Guide\n");
     EXPECT_EQ(blank.files().size(), 34u);
 }
 

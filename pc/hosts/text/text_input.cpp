@@ -146,6 +146,7 @@ InputLine parseInputLine(std::string_view text, const std::vector<Disk>& disks) 
 }
 
 std::string diskName(const Disk& disk) {
+    if (!disk.name.empty()) return disk.name;
     std::filesystem::path folder = disk.directory;
     if (!folder.has_filename()) folder = folder.parent_path();
     const std::string name = folder.filename().string();
