@@ -140,6 +140,9 @@ TEST(TextReader, SaysOnlyWhatChangedAndTheTypedLineOnceItIsTaken) {
     reader.typedKey(true);
     screen.text(16, 3, "    ").text(3, 24, "TELL ME");
     EXPECT_EQ(reader.atWait(screen.cells(), false), "YES\n(beep)\nTELL ME\n");
+    // Many refusals in one line make one note.
+    for (int key = 0; key < 3; ++key) reader.refusedKey();
+    EXPECT_EQ(reader.beforeInput(), "(3 beeps)\n");
 
     // A new message in the same place is said whole.
     screen.blank(3).text(3, 3, "YAHOO! DO YOU WANT TO PLAY AGAIN?");

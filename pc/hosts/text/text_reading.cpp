@@ -157,10 +157,14 @@ std::string TextReader::heldLine() {
     std::string out;
     if (options_.echo && !typed_.empty() && typed_ != saidTyped_) out += typed_ + '\n';
     saidTyped_ = typed_;
-    for (; beeps_ > 0; --beeps_) {
+    // The refusals of one line in one note: a line typed past the end of the input area is
+    // refused key after key.
+    if (beeps_ > 0) {
         if (options_.bell) out += '\a';
-        if (options_.beep) out += "(beep)\n";
+        if (options_.beep)
+            out += beeps_ == 1 ? "(beep)\n" : "(" + std::to_string(beeps_) + " beeps)\n";
     }
+    beeps_ = 0;
     return out;
 }
 

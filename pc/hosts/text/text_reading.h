@@ -49,7 +49,7 @@ class TextReader {
     std::string beforeInput();
     // The program ends.
     std::string atEnd() { return beforeInput(); }
-    // A key was refused; said after the line it was typed in.
+    // A key was refused; said after the line it was typed in, one note for the line.
     void refusedKey() { ++beeps_; }
     // The host typed this key. A host that tells its keys has its typed lines said when
     // ENTER takes them; without, a line counts as taken once the input area is empty.
