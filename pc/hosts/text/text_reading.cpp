@@ -73,6 +73,13 @@ bool wrappedOnto(const RowText& above, const RowText& below) {
     return above.end + gap + firstWordLength(below) > kRightColumn;
 }
 
+// A row that is one word from the margin to the right column: the writer cut a longer word
+// there, and the word goes on in the row below.
+bool cutInAWord(const RowText& row) {
+    return row.start <= kMarginColumn && row.end >= kRightColumn &&
+           row.text.find(' ') == std::string::npos;
+}
+
 // Whether the rows between two texts are blank where the texts stand (a blank line of the
 // text), rather than holding a picture (a frame between screen regions).
 bool blankBetween(const ScreenCells& cells, const std::array<RowText, kRows>& rows, int top,
@@ -129,7 +136,7 @@ ScreenText readScreenText(const ScreenCells& cells) {
     for (int r = 0; r < kRows; ++r) {
         if (!rows[r].hasText()) continue;
         if (previous >= 0 && previous == r - 1 && wrappedOnto(rows[previous], rows[r])) {
-            out.back().text += ' ';
+            if (!cutInAWord(rows[previous])) out.back().text += ' ';
             out.back().text += rows[r].text;
             out.back().lastRow = r;
         } else {
