@@ -1,5 +1,6 @@
 #include "pc/hosts/text/text_reading.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
