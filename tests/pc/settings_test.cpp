@@ -41,12 +41,13 @@ TEST(Settings, TheDisplayByDefault) {
     EXPECT_EQ(read({}, true, true).settings->display, K::Terminal);
     EXPECT_EQ(read({{"PC_DISPLAY", "terminal"}, {"DISPLAY", ":0"}}).settings->display, K::Terminal);
     EXPECT_EQ(read({{"PC_DISPLAY", "none"}}).settings->display, K::None);
+    EXPECT_EQ(read({{"PC_DISPLAY", "text"}, {"DISPLAY", ":0"}}).settings->display, K::Text);
 
     for (const auto& [in, out] : {std::pair{false, false}, {true, false}, {false, true}}) {
         const auto outcome = read({{"DISPLAY", ""}}, in, out);
         EXPECT_FALSE(outcome.settings);
         EXPECT_EQ(outcome.status, 1);
-        EXPECT_NE(outcome.message.find("window, terminal or none"), std::string::npos);
+        EXPECT_NE(outcome.message.find("window, terminal, text or none"), std::string::npos);
     }
 }
 
@@ -102,6 +103,14 @@ TEST(Settings, ADiskMayBeWriteProtectedAndNamed) {
     EXPECT_FALSE(disks[3].writeProtected);
     EXPECT_EQ(disks[3].name, "x");
     EXPECT_FALSE(read({{"PC_KEYS", "k"}, {"PC_DRIVE_A", a}}).settings->disks[0].writeProtected);
+}
+
+TEST(Settings, TheTextHostRingsOnlyWhenAsked) {
+    EXPECT_FALSE(read({{"PC_DISPLAY", "text"}}).settings->sound);
+    EXPECT_TRUE(read({{"PC_DISPLAY", "text"}, {"PC_SOUND", "on"}}).settings->sound);
+    EXPECT_TRUE(read({{"PC_DISPLAY", "terminal"}}).settings->sound);
+    EXPECT_EQ(read({{"PC_DISPLAY", "text"}, {"PC_TEXT", "nobeep"}}).settings->textOptions,
+              "nobeep");
 }
 
 TEST(Settings, BadValuesNameTheSettingAndTheValue) {
@@ -211,6 +220,7 @@ TEST(ProgramSettings, BadSettingsExitWithTwoAndOneLineAndTouchNothing) {
         {with({{"PC_WAV", noDir + "w.wav"}}), {"PC_WAV", noDir + "w.wav"}},
         {with({{"PC_SCREENSHOT", noDir + "s.png"}}), {"PC_SCREENSHOT", noDir + "s.png"}},
         {with({{"PC_SOUND", "loud"}}), {"PC_SOUND", "loud"}},
+        {with({{"PC_DISPLAY", "text"}, {"PC_TEXT", "noecho,shout"}}), {"PC_TEXT", "shout"}},
     };
     for (const char* program : {"quizzatron", "progcopy"}) {
         for (const auto& c : cases) {
@@ -229,7 +239,7 @@ TEST(ProgramSettings, NoDisplayAndNoTerminalExitsWithOne) {
     TempDir dir;
     const Outcome run = runBinary("quizzatron", {}, dir.str());
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(oneLineNaming(run.err, "window, terminal or none")) << run.err;
+    EXPECT_TRUE(oneLineNaming(run.err, "window, terminal, text or none")) << run.err;
 }
 
 TEST(ProgramSettings, AGoodScriptRunsAndTraces) {

@@ -87,6 +87,8 @@ const char* displayName(DisplayKind kind) {
             return "window";
         case DisplayKind::Terminal:
             return "terminal";
+        case DisplayKind::Text:
+            return "text";
         case DisplayKind::None:
             break;
     }
@@ -263,7 +265,7 @@ int Session::prepare(bool keepTrace, std::span<const HostChoice> hosts) {
     if (settings_.display == DisplayKind::None) return 0;
     for (const HostChoice& host : hosts) {
         if (host.kind != settings_.display) continue;
-        display_ = host.make(DisplaySettings{settings_.sound});
+        display_ = host.make(DisplaySettings{settings_.sound, settings_.textOptions});
         return display_ ? 0 : 2;
     }
     std::cerr << "PC_DISPLAY=" << displayName(settings_.display) << ": not available in this run\n";
