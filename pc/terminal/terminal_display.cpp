@@ -84,7 +84,7 @@ class TerminalDisplay final : public Display {
     std::optional<TermScreen> drawn_;
     std::string drawnStatus_;
     std::string note_;  // said on the status line until the next key
-    std::string inputBytes_;
+    TermDecoder decoder_;
     std::deque<TermInput> inputs_;
     std::deque<Key> keys_;
     bool inputEnded_ = false;
@@ -185,15 +185,18 @@ void TerminalDisplay::onWake() {
 }
 
 void TerminalDisplay::readInput(bool final) {
+    std::vector<TermInput> decoded;
     if (!final) {
-        char buffer[256];
+        char buffer[4096];
         const ssize_t n = ::read(in_, buffer, sizeof buffer);
-        if (n == 0) inputEnded_ = true;
-        if (n > 0) inputBytes_.append(buffer, static_cast<std::size_t>(n));
+        // A terminal that hung up reads as an error for ever.
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) inputEnded_ = true;
+        if (n > 0)
+            decodeTerminalBytes(decoder_, std::string_view(buffer, static_cast<std::size_t>(n)),
+                                decoded);
     }
-    const TermDecoded decoded = decodeTerminalInput(inputBytes_, final || inputEnded_);
-    inputBytes_.erase(0, decoded.consumed);
-    inputs_.insert(inputs_.end(), decoded.inputs.begin(), decoded.inputs.end());
+    if (final || inputEnded_) endPendingKey(decoder_, decoded);
+    inputs_.insert(inputs_.end(), decoded.begin(), decoded.end());
 }
 
 // Carries out the host's own keys and queues the program's.
@@ -234,7 +237,7 @@ std::optional<Key> TerminalDisplay::waitKey(Machine& m) {
             }
             return key;
         }
-        if (inputEnded_ && inputBytes_.empty()) return std::nullopt;
+        if (inputEnded_) return std::nullopt;
         pollfd fds[2] = {{in_, POLLIN, 0}, {wake_, POLLIN, 0}};
         // Waiting for nothing but the person, unless the last burst still goes to the
         // device, an ESC may begin a sequence, or the device is to be closed.
@@ -242,7 +245,7 @@ std::optional<Key> TerminalDisplay::waitKey(Machine& m) {
         int timeout = -1;
         if (flushing)
             timeout = static_cast<int>(SpeakerSound::kFlushEvery.count());
-        else if (!inputBytes_.empty())
+        else if (hasPendingKey(decoder_))
             timeout = kEscapeWaitMs;
         else if (sound_->deviceOpen())
             timeout = static_cast<int>(SpeakerSound::kSuspendAfter.count());
@@ -252,7 +255,7 @@ std::optional<Key> TerminalDisplay::waitKey(Machine& m) {
             return std::nullopt;
         }
         if (ready == 0 && !flushing) {
-            if (!inputBytes_.empty())
+            if (hasPendingKey(decoder_))
                 readInput(true);
             else
                 sound_->suspend();
