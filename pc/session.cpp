@@ -26,6 +26,13 @@ namespace pc {
 Session::Session() = default;
 Session::~Session() = default;
 
+void setKeyScript(Session& s, std::string text) {
+    s.script = ScriptFeed{};
+    s.script.source = std::make_unique<std::stringbuf>(std::move(text), std::ios::in);
+    s.script.reader = std::make_unique<KeyScriptReader>(*s.script.source);
+    s.nextItem = 0;
+}
+
 std::unique_ptr<Display> DisplayMakers::unavailable(const char* kind) {
     std::cerr << "PC_DISPLAY=" << kind << ": not available in this run\n";
     return nullptr;
@@ -67,11 +74,68 @@ void traceScreen(Session& s, const FrameBuffer& frame) {
     for (const std::string& row : readScreenRows(frame)) s.trace->line("|" + row + "|");
 }
 
+// The script's name in messages.
+std::string scriptLabel(const Settings& settings) {
+    return settings.keysPath && !settings.keysText ? "PC_KEYS=" + *settings.keysPath
+                                                   : std::string("key script");
+}
+
+std::string scriptErrorLine(const Settings& settings, const ScriptError& error) {
+    return scriptLabel(settings) + ": line " + std::to_string(error.line) + ", column " +
+           std::to_string(error.column) + ": " + std::string(describeScriptError(error)) + ": " +
+           error.text;
+}
+
+// A <DISK:N> beyond the disks of drive A; the message, or nothing.
+std::optional<std::string> missingDisk(const Settings& settings, const ScriptItem& item,
+                                       const ScriptPosition& position, std::size_t disks) {
+    if (item.kind != ScriptItem::Kind::Disk || item.disk <= static_cast<int>(disks))
+        return std::nullopt;
+    return scriptLabel(settings) + ": line " + std::to_string(position.line) + ", column " +
+           std::to_string(position.column) + ": drive A has no disk " + std::to_string(item.disk) +
+           " (PC_DRIVE_A gives " + std::to_string(disks) + "): " + position.text;
+}
+
+// The next item of the script, read when it is first needed; null at the script's end. A
+// script that cannot be checked before the run (a pipe) may turn out bad here: the run ends.
+const ScriptItem* peekItem(Machine& m) {
+    Session& s = *m.session;
+    ScriptFeed& feed = s.script;
+    if (feed.ahead) return &*feed.ahead;
+    if (feed.ended || !feed.reader) return nullptr;
+    ScriptItem item;
+    switch (feed.reader->next(item)) {
+        case KeyScriptReader::Next::Item:
+            if (auto missing =
+                    missingDisk(s.settings, item, feed.reader->position(), m.drive.disks.size())) {
+                s.scriptFailure = std::move(*missing);
+                throw ProgramExit{2};
+            }
+            feed.ahead = item;
+            return &*feed.ahead;
+        case KeyScriptReader::Next::End:
+            feed.ended = true;
+            return nullptr;
+        case KeyScriptReader::Next::Error:
+            break;
+    }
+    s.scriptFailure = scriptErrorLine(s.settings, feed.reader->error());
+    throw ProgramExit{2};
+}
+
+ScriptItem takeItem(Session& s) {
+    const ScriptItem item = *s.script.ahead;
+    s.script.ahead.reset();
+    ++s.nextItem;
+    return item;
+}
+
 // Carries out the script's drive actions that stand before its next key.
 void runDriveActions(Machine& m) {
     Session& s = *m.session;
-    while (s.nextItem < s.script.size() && s.script[s.nextItem].kind != ScriptItem::Kind::Key) {
-        const ScriptItem& item = s.script[s.nextItem++];
+    for (const ScriptItem* next = peekItem(m); next && next->kind != ScriptItem::Kind::Key;
+         next = peekItem(m)) {
+        const ScriptItem item = takeItem(s);
         switch (item.kind) {
             case ScriptItem::Kind::Swap:
                 insertNextDisk(m.drive);
@@ -111,24 +175,72 @@ void recordBurst(Session& s, double startSeconds, int halfPeriod, int periods) {
     wav.append(samples);
 }
 
-std::optional<std::string> readWholeFile(const std::string& path, int& err) {
+// The whole script read once before the run, when it has an end that can be read twice:
+// its first fault, or nothing.
+std::optional<std::string> checkWholeScript(const Settings& settings, std::streambuf& in) {
+    KeyScriptReader reader(in);
+    ScriptItem item;
+    for (;;) {
+        switch (reader.next(item)) {
+            case KeyScriptReader::Next::Item:
+                if (auto missing =
+                        missingDisk(settings, item, reader.position(), settings.disks.size()))
+                    return missing;
+                break;
+            case KeyScriptReader::Next::End:
+                return std::nullopt;
+            case KeyScriptReader::Next::Error:
+                return scriptErrorLine(settings, reader.error());
+        }
+    }
+}
+
+std::unique_ptr<std::filebuf> openScript(const std::string& path, int& err) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
         err = EISDIR;
-        return std::nullopt;
+        return nullptr;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        err = errno;
-        return std::nullopt;
+    auto file = std::make_unique<std::filebuf>();
+    errno = 0;
+    if (!file->open(path, std::ios::in | std::ios::binary)) {
+        err = errno ? errno : EACCES;
+        return nullptr;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        err = errno;
-        return std::nullopt;
+    return file;
+}
+
+// Opens the key script for the run. A file or a text is checked whole first, so that a
+// fault in it stops the program before it starts; a pipe or a device (which may never end)
+// is read only as far as the program takes keys. Returns false after the message.
+bool openKeyScript(Session& s) {
+    const Settings& settings = s.settings;
+    std::optional<std::string> fault;
+    if (settings.keysText) {
+        std::stringbuf whole{*settings.keysText, std::ios::in};
+        fault = checkWholeScript(settings, whole);
+        s.script.source = std::make_unique<std::stringbuf>(*settings.keysText, std::ios::in);
+    } else {
+        const std::string& path = *settings.keysPath;
+        int err = 0;
+        auto file = openScript(path, err);
+        std::error_code ec;
+        if (file && std::filesystem::is_regular_file(path, ec)) {
+            fault = checkWholeScript(settings, *file);
+            file = openScript(path, err);
+        }
+        if (!file) {
+            std::cerr << "PC_KEYS=" << path << ": cannot be read: " << describeErrno(err) << '\n';
+            return false;
+        }
+        s.script.source = std::move(file);
     }
-    return text.str();
+    if (fault) {
+        std::cerr << *fault << '\n';
+        return false;
+    }
+    s.script.reader = std::make_unique<KeyScriptReader>(*s.script.source);
+    return true;
 }
 
 // Appending creates a missing file and leaves an existing one as it is until the end.
@@ -142,50 +254,11 @@ bool canWrite(const std::string& path, int& err) {
     return true;
 }
 
-// The script's name in messages.
-std::string scriptLabel(const Settings& settings) {
-    return settings.keysPath && !settings.keysText ? "PC_KEYS=" + *settings.keysPath
-                                                   : std::string("key script");
-}
-
 // Everything before the program starts. Returns 0, or the exit status after the message.
 int prepare(Session& s, bool keepTrace, const DisplayMakers& makers) {
     const Settings& settings = s.settings;
     s.scripted = settings.keysText.has_value() || settings.keysPath.has_value();
-    if (s.scripted) {
-        std::string text;
-        if (settings.keysText) {
-            text = *settings.keysText;
-        } else {
-            int err = 0;
-            auto read = readWholeFile(*settings.keysPath, err);
-            if (!read) {
-                std::cerr << "PC_KEYS=" << *settings.keysPath
-                          << ": cannot be read: " << describeErrno(err) << '\n';
-                return 2;
-            }
-            text = std::move(*read);
-        }
-        std::vector<ScriptPosition> positions;
-        ScriptError error;
-        if (!parseKeyScript(text, s.script, positions, error)) {
-            std::cerr << scriptLabel(settings) << ": line " << error.line << ", column "
-                      << error.column << ": " << describeScriptError(error) << ": " << error.text
-                      << '\n';
-            return 2;
-        }
-        for (std::size_t i = 0; i < s.script.size(); ++i) {
-            const ScriptItem& item = s.script[i];
-            if (item.kind == ScriptItem::Kind::Disk &&
-                item.disk > static_cast<int>(settings.disks.size())) {
-                std::cerr << scriptLabel(settings) << ": line " << positions[i].line << ", column "
-                          << positions[i].column << ": drive A has no disk " << item.disk
-                          << " (PC_DRIVE_A gives " << settings.disks.size()
-                          << "): " << positions[i].text << '\n';
-                return 2;
-            }
-        }
-    }
+    if (s.scripted && !openKeyScript(s)) return 2;
 
     if (settings.tracePath || keepTrace) {
         s.trace = std::make_unique<TraceWriter>();
@@ -275,6 +348,7 @@ int runSession(const Settings& settings, const Program& program, RunResult* resu
     // The window or terminal goes first, so that the terminal is itself again.
     s.display.reset();
     if (!s.forTest) std::cerr << s.heldError << std::flush;
+    if (!s.scriptFailure.empty()) std::cerr << s.scriptFailure << '\n';
     // Like DOS at a program's exit, close what the program left open.
     for (auto& handle : m.drive.handles) {
         if (handle && handle->fd >= 0) ::close(handle->fd);
@@ -307,11 +381,11 @@ Key waitForKey(Machine& m) {
     if (s.scripted) {
         runDriveActions(m);
         if (s.display) s.display->show(m);
-        if (s.nextItem >= s.script.size()) {
+        if (!peekItem(m)) {
             if (s.trace) s.trace->flush();
             throw ProgramExit{124};
         }
-        const Key key = s.script[s.nextItem++].key;
+        const Key key = takeItem(s).key;
         traceLine(s, "key " + keyName(key));
         m.clock.virtualSeconds += kSecondsPerKey;
         return key;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -37,12 +38,21 @@ struct Settings {
 // its value on stderr and returns nullopt (the caller exits with status 2).
 std::optional<Settings> settingsFromEnvironment();
 
+// The key script, read as the program takes its keys.
+struct ScriptFeed {
+    std::unique_ptr<std::streambuf> source;
+    std::unique_ptr<KeyScriptReader> reader;
+    std::optional<ScriptItem> ahead;  // read, not yet taken
+    bool ended = false;
+};
+
 struct Session {
     Settings settings;
-    std::vector<ScriptItem> script;
-    std::size_t nextItem = 0;
+    ScriptFeed script;
+    std::size_t nextItem = 0;  // the script's items taken so far
     bool scripted = false;
-    std::unique_ptr<Display> display;    // null for DisplayKind::None
+    std::string scriptFailure;         // the message when the script turned out bad during the run
+    std::unique_ptr<Display> display;  // null for DisplayKind::None
     std::unique_ptr<TraceWriter> trace;  // null when nothing records the trace
     std::unique_ptr<WavWriter> wav;      // null without PC_WAV
     int tracedDisk = 0;                  // the drive's disk as the trace last named it
@@ -53,6 +63,9 @@ struct Session {
     Session();
     ~Session();  // out of line: the writers are complete only in session.cpp
 };
+
+// Gives a session the script `text` from its start (for tests that build a session).
+void setKeyScript(Session& s, std::string text);
 
 using Program = std::function<void(Machine&)>;
 

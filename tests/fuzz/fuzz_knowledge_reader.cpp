@@ -52,7 +52,6 @@ struct Rig {
         if (!::mkdtemp(pattern.data())) fail("no scratch directory");
         dir = pattern;
         session.scripted = true;
-        session.script.assign(4, pc::ScriptItem{pc::ScriptItem::Kind::Key, pc::charKey(13), 0});
         machine.session = &session;
         machine.clock.isVirtual = true;
         machine.drive.disks.push_back(pc::Disk{dir, std::nullopt, dir.string()});
@@ -147,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (fd < 0 || ::write(fd, data, size) != static_cast<ssize_t>(size) || ::close(fd) != 0)
         fail("cannot write the input");
 
-    rig.session.nextItem = 0;
+    pc::setKeyScript(rig.session, "\n\n\n\n");
     game::clearKnowledge(rig.kb);
     const int handle = pc::dosOpen(rig.machine, "FUZZ", pc::OpenMode::Read);
     if (handle < 0) fail("cannot open the input");
