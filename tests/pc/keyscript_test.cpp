@@ -1,5 +1,5 @@
 // Key scripts: every escape, every error, and the names the trace gives keys.
-#include "pc/keyscript.h"
+#include "pc/hosts/shared/keyscript.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/keys.h"
+#include "pc/devices/keys.h"
 
 namespace {
 

@@ -1,0 +1,192 @@
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "pc/hosts/shared/settings_detail.h"
+
+namespace pc {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A variable set to the empty string counts as unset.
+std::optional<std::string> valueOf(const HostEnvironment& env, const char* name) {
+    const char* value = env.variable(name);
+    if (!value || !*value) return std::nullopt;
+    return std::string(value);
+}
+
+std::optional<std::int64_t> byteCount(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    for (char c : text)
+        if (c < '0' || c > '9') return std::nullopt;
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+bool isNumber(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+bool isDirectory(const std::string& path) {
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+}
+
+// One disk of PC_DRIVE_A: DIR or DIR@BYTES. A directory whose own name holds an '@' is
+// taken whole when what follows the '@' is no byte count.
+std::optional<Disk> parseDisk(const std::string& entry, std::string& problem) {
+    if (entry.empty()) {
+        problem = "an empty disk in the list";
+        return std::nullopt;
+    }
+    Disk disk;
+    disk.spec = entry;
+    std::string directory = entry;
+    const auto at = entry.rfind('@');
+    if (at != std::string::npos) {
+        const std::string size = entry.substr(at + 1);
+        if (const auto bytes = byteCount(size)) {
+            directory = entry.substr(0, at);
+            disk.capacity = *bytes;
+        } else if (!isDirectory(entry)) {
+            problem = "the size \"" + size + "\" of " + entry.substr(0, at) +
+                      (isNumber(size) ? " is out of range" : " is not a number of bytes");
+            return std::nullopt;
+        }
+    }
+    if (!isDirectory(directory)) {
+        problem = "\"" + directory + "\" is not a directory";
+        return std::nullopt;
+    }
+    disk.directory = directory;
+    return disk;
+}
+
+SettingsOutcome failure(int status, std::string message) {
+    return SettingsOutcome{std::nullopt, status, std::move(message)};
+}
+
+bool sameFile(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    return fs::equivalent(a, b, ec);
+}
+
+// A file that holds what is written to it (not a device such as /dev/null, nor a pipe).
+bool keepsData(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    return !fs::exists(status) || fs::is_regular_file(status);
+}
+
+// The file an output path names, its links followed as far as they exist.
+fs::path resolved(const std::string& path) {
+    std::error_code ec;
+    fs::path whole = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    return ec ? fs::path(path) : whole;
+}
+
+// An output that would overwrite what the run reads or what the programs see (the key
+// script, a file of a disk, another output): the problem, or nothing.
+std::optional<std::string> outputClash(const Settings& settings) {
+    const std::pair<const char*, const std::optional<std::string>*> outputs[] = {
+        {"PC_TRACE", &settings.tracePath},
+        {"PC_WAV", &settings.wavPath},
+        {"PC_SCREENSHOT", &settings.screenshotPath}};
+    for (std::size_t i = 0; i < std::size(outputs); ++i) {
+        const auto& [name, value] = outputs[i];
+        if (!*value) continue;
+        const std::string said = std::string(name) + "=" + **value + ": ";
+        const fs::path file = resolved(**value);
+        if (!keepsData(file)) continue;
+        if (settings.keysPath && sameFile(file, *settings.keysPath))
+            return said + "is the key script PC_KEYS=" + *settings.keysPath;
+        for (std::size_t d = 0; d < settings.disks.size(); ++d)
+            if (sameFile(file.parent_path(), settings.disks[d].directory))
+                return said + "is a file of disk " + std::to_string(d + 1) + " of drive A (" +
+                       settings.disks[d].directory.string() + "), which the program can see";
+        for (std::size_t j = 0; j < i; ++j) {
+            const auto& [otherName, other] = outputs[j];
+            if (*other && (resolved(**other) == file || sameFile(**other, file)))
+                return said + "is also " + otherName + "=" + **other;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+SettingsOutcome readSettings(const HostEnvironment& env) {
+    Settings settings;
+    settings.keysPath = valueOf(env, "PC_KEYS");
+    settings.tracePath = valueOf(env, "PC_TRACE");
+    settings.wavPath = valueOf(env, "PC_WAV");
+    settings.screenshotPath = valueOf(env, "PC_SCREENSHOT");
+
+    if (const auto display = valueOf(env, "PC_DISPLAY")) {
+        if (*display == "window") {
+            settings.display = DisplayKind::Window;
+        } else if (*display == "terminal") {
+            settings.display = DisplayKind::Terminal;
+        } else if (*display == "none") {
+            settings.display = DisplayKind::None;
+        } else {
+            return failure(
+                2, "PC_DISPLAY=" + *display + ": unknown display; choose window, terminal or none");
+        }
+    } else if (settings.keysPath) {
+        settings.display = DisplayKind::None;
+    } else if (valueOf(env, "DISPLAY") || valueOf(env, "WAYLAND_DISPLAY")) {
+        settings.display = DisplayKind::Window;
+    } else if (env.stdinIsTerminal && env.stdoutIsTerminal) {
+        settings.display = DisplayKind::Terminal;
+    } else {
+        return failure(1,
+                       "PC_DISPLAY is not set and there is neither a graphical display nor a "
+                       "terminal: set PC_DISPLAY to window, terminal or none");
+    }
+
+    if (const auto drives = valueOf(env, "PC_DRIVE_A")) {
+        std::size_t start = 0;
+        while (true) {
+            const auto colon = drives->find(':', start);
+            const std::string entry = drives->substr(start, colon - start);
+            std::string problem;
+            const auto disk = parseDisk(entry, problem);
+            if (!disk) return failure(2, "PC_DRIVE_A=" + *drives + ": " + problem);
+            settings.disks.push_back(*disk);
+            if (colon == std::string::npos) break;
+            start = colon + 1;
+        }
+    } else {
+        std::error_code ec;
+        const fs::path here = fs::current_path(ec);
+        if (ec) return failure(2, "PC_DRIVE_A is not set and the current directory is unknown");
+        settings.disks.push_back(Disk{here, std::nullopt, here.string()});
+    }
+
+    if (const auto sound = valueOf(env, "PC_SOUND")) {
+        if (*sound == "off") {
+            settings.sound = false;
+        } else if (*sound == "on") {
+            settings.sound = true;
+        } else {
+            return failure(2, "PC_SOUND=" + *sound + ": unknown value; choose on or off");
+        }
+    }
+    if (const auto clash = outputClash(settings)) return failure(2, *clash);
+    return SettingsOutcome{settings, 0, {}};
+}
+
+HostEnvironment processEnvironment() {
+    return HostEnvironment{[](const char* name) { return std::getenv(name); },
+                           ::isatty(STDIN_FILENO) == 1, ::isatty(STDOUT_FILENO) == 1};
+}
+
+}  // namespace pc
