@@ -10,9 +10,9 @@
 #include <fstream>
 #include <string>
 
-#include "pc/dos.h"
-#include "pc/machine.h"
-#include "pc/session.h"
+#include "pc/devices/dos.h"
+#include "pc/devices/machine.h"
+#include "pc/run.h"
 
 namespace {
 

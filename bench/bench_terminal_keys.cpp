@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/terminal/term_keys.h"
+#include "pc/hosts/terminal/term_keys.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "pc/devices/video.h"
 #include "pc/hosts/terminal/term_keys.h"
 #include "pc/hosts/terminal/term_screen.h"
+#include "pc/hosts/terminal/term_status.h"
 
 namespace {
 
@@ -96,9 +97,13 @@ TEST(TerminalKeys, SequencesOfCommonTerminals) {
 TEST(TerminalKeys, CharactersAndControlKeys) {
     EXPECT_EQ(decodeAll("aZ9 "), (std::vector{key(charKey('a')), key(charKey('Z')),
                                               key(charKey('9')), key(charKey(' '))}));
-    EXPECT_EQ(decodeAll("\r\n\x7f\x08\t\x01\x03\x1a"),
-              (std::vector{key(charKey(13)), key(charKey(13)), key(charKey(8)), key(charKey(8)),
-                           key(charKey(9)), key(charKey(1)), key(charKey(3)), key(charKey(26))}));
+    EXPECT_EQ(decodeAll("\x7f\x08\t\x01\x03\x1a"),
+              (std::vector{key(charKey(8)), key(charKey(8)), key(charKey(9)), key(charKey(1)),
+                           key(charKey(3)), key(charKey(26))}));
+    // CR, LF and CR LF (as pasted text and newline mode send it) are one ENTER each.
+    EXPECT_EQ(decodeReads({"\r\na\r", "\n\n\r\r"}),
+              (std::vector{key(charKey(13)), key(charKey('a')), key(charKey(13)), key(charKey(13)),
+                           key(charKey(13)), key(charKey(13))}));
     EXPECT_EQ(decodeAll("\xC3\xA9\xE2\x82\xAC"),
               (std::vector{key(charKey(0xE9)), key(charKey(128))}));
 }
@@ -183,6 +188,38 @@ TEST(TerminalKeys, UnknownAndBrokenSequencesAreDroppedWhole) {
     EXPECT_EQ(decoder.state, pc::TermDecoder::State::Overlong);
     pc::decodeTerminalBytes(decoder, "~x", out);
     EXPECT_EQ(out, std::vector{key(charKey('x'))});
+}
+
+// --- status line -------------------------------------------------------------------------
+
+TEST(TerminalStatus, TheDisksNameIsKeptLongest) {
+    pc::Drive drive;
+    drive.disks = {pc::Disk{"/home/me/.local/share/quizzatron/program-disk/", std::nullopt, "p"},
+                   pc::Disk{"/tmp/data disk", std::nullopt, "d"}};
+    drive.current = 1;
+    const struct {
+        int cells;
+        std::string line;
+    } cases[] = {
+        {80, "A: data disk (disk 2 of 2) \u00b7 Ctrl+F4: next disk"},
+        {40, "A: data disk \u00b7 Ctrl+F4: next disk"},
+        {30, "A: data disk (disk 2 of 2)"},
+        {20, "A: data disk"},
+        {8, "A: data\u2026"},
+        {0, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pc::statusLine(drive, c.cells), c.line) << c.cells;
+    drive.current = 0;
+    EXPECT_EQ(pc::statusLine(drive, 40), "A: program-disk \u00b7 Ctrl+F4: next disk");
+    drive.current = -1;
+    EXPECT_EQ(pc::statusLine(drive, 40), "A: no disk \u00b7 Ctrl+F4: next disk");
+    drive.disks.resize(1);
+    drive.current = 0;
+    EXPECT_EQ(pc::statusLine(drive, 80), "A: program-disk (disk 1 of 1)");
+
+    // A note keeps its end, where a path has its file.
+    EXPECT_EQ(pc::fitFromEnd("saved /home/me/Pictures/shot.png", 18), "\u2026Pictures/shot.png");
+    EXPECT_EQ(pc::fitFromEnd("short", 14), "short");
 }
 
 // --- screen ------------------------------------------------------------------------------

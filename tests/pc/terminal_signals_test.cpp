@@ -15,22 +15,13 @@
 #include <functional>
 #include <string>
 
-#include "pc/terminal/term_restore.h"
+#include "pc/hosts/terminal/term_restore.h"
+#include "tests/support/pseudo_terminal.h"
 
 namespace {
 
-struct Pty {
-    int master = -1;
-    std::string slave;
-    Pty() {
-        master = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0)
-            slave = ::ptsname(master);
-    }
-    ~Pty() {
-        if (master >= 0) ::close(master);
-    }
-};
+using Pty = qz_test::PseudoTerminal;
+using qz_test::readByte;
 
 bool sameModes(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
@@ -40,12 +31,6 @@ bool sameModes(const termios& a, const termios& b) {
 bool isRaw(int fd) {
     termios t{};
     return ::tcgetattr(fd, &t) == 0 && !(t.c_lflag & (ICANON | ECHO | ISIG));
-}
-
-// Waits (a few seconds at most) for one byte on `fd`.
-bool readByte(int fd, char& byte) {
-    pollfd p{fd, POLLIN, 0};
-    return ::poll(&p, 1, 5000) == 1 && ::read(fd, &byte, 1) == 1;
 }
 
 // The process the terminal host runs in, as a shell starts it: every signal at its default,
@@ -124,13 +109,7 @@ TEST(TerminalSignals, EveryEndingSignalRestoresTheTerminalFirst) {
         ::close(game.report);
     }
     // The alternate screen was left as often as it was entered.
-    std::string shown;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(pty.master, buffer, sizeof buffer)) > 0;) {
-        shown.append(buffer, static_cast<std::size_t>(n));
-        pollfd p{pty.master, POLLIN, 0};
-        if (::poll(&p, 1, 0) != 1) break;
-    }
+    const std::string shown = pty.drain();
     std::size_t entered = 0, left = 0;
     for (std::size_t at = 0; (at = shown.find("\x1b[?1049h", at)) != std::string::npos; ++at)
         ++entered;

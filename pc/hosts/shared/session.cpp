@@ -162,14 +162,17 @@ class Session final : public HostPort {
     bool scripted_ = false;
     std::unique_ptr<Display> display_;    // null for DisplayKind::None
     std::unique_ptr<TraceWriter> trace_;  // null when nothing records the trace
-    std::unique_ptr<WavWriter> wav_;      // null without PC_WAV
-    int tracedDisk_ = 0;                  // the drive's disk as the trace last named it
+    bool liveTrace_ = false;          // flushed at each event, for someone following a person's run
+    std::unique_ptr<WavWriter> wav_;  // null without PC_WAV
+    int tracedDisk_ = 0;              // the drive's disk as the trace last named it
     std::string heldError_;  // standard error while a display is up, or for a test's result
     std::chrono::steady_clock::time_point started_;  // the program's start, for real time
 };
 
 void Session::traceLine(std::string_view text) {
-    if (trace_) trace_->line(text);
+    if (!trace_) return;
+    trace_->line(text);
+    if (liveTrace_) trace_->flush();
 }
 
 // A drive action of the script or of the person (the window's Ctrl+F4) goes to the trace.
@@ -183,6 +186,7 @@ void Session::traceScreen(const FrameBuffer& frame) {
     if (!trace_) return;
     trace_->line("screen");
     for (const std::string& row : readScreenRows(frame)) trace_->line("|" + row + "|");
+    if (liveTrace_) trace_->flush();
 }
 
 // Carries out the script's drive actions that stand before its next key.
@@ -328,6 +332,7 @@ int Session::prepare(bool keepTrace, std::span<const HostChoice> hosts) {
     for (const HostChoice& host : hosts) {
         if (host.kind != settings_.display) continue;
         display_ = host.make(DisplaySettings{settings_.sound});
+        liveTrace_ = display_ && settings_.tracePath;
         return display_ ? 0 : 2;
     }
     std::cerr << "PC_DISPLAY=" << displayName(settings_.display) << ": not available in this run\n";
@@ -392,6 +397,14 @@ int Session::run(const Program& program, RunResult* result) {
 }
 
 KeyWait Session::waitForKey(Machine& m) {
+    if (!scripted_ && !m.keyboard.typedAhead.empty()) {
+        // Pressed while the program was busy: the programs read such keys only to throw them
+        // away, as typed ahead.
+        const Key key = m.keyboard.typedAhead.front();
+        m.keyboard.typedAhead.pop_front();
+        traceLine("discarded " + keyName(key));
+        return KeyWait{KeyWait::End::Key, key};
+    }
     traceScreen(m.video.frame);
     if (scripted_) {
         runDriveActions(m);
@@ -407,10 +420,7 @@ KeyWait Session::waitForKey(Machine& m) {
     }
 
     Key key;
-    if (!m.keyboard.typedAhead.empty()) {
-        key = m.keyboard.typedAhead.front();
-        m.keyboard.typedAhead.pop_front();
-    } else if (display_) {
+    if (display_) {
         if (trace_) trace_->flush();
         display_->show(m);
         const std::optional<Key> pressed = display_->waitKey(m);

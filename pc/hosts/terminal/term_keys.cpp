@@ -153,6 +153,7 @@ bool isFinal(unsigned char b) {
 }
 
 void decodeGround(TermDecoder& d, unsigned char b, std::vector<TermInput>& out) {
+    d.afterCr = b == '\r';
     if (b == kEsc) {
         d.state = State::Escape;
     } else if (b < 0x20 || b == 0x7F) {
@@ -181,6 +182,10 @@ void decodeGround(TermDecoder& d, unsigned char b, std::vector<TermInput>& out) 
 void decodeByte(TermDecoder& d, unsigned char b, std::vector<TermInput>& out) {
     switch (d.state) {
         case State::Ground:
+            if (b == '\n' && d.afterCr) {
+                d.afterCr = false;
+                return;
+            }
             decodeGround(d, b, out);
             return;
         case State::Utf8:

@@ -42,10 +42,12 @@ struct TermDecoder {
     int paramCount = 0;
     int length = 0;        // bytes of the sequence so far
     bool foreign = false;  // private or intermediate bytes: no key of ours
+    bool afterCr = false;  // a line feed right after a carriage return ends the same line
 };
 
 // Decodes `bytes`, appending the keys they complete to `out`: characters (UTF-8), control
-// keys, and the escape sequences of xterm, tmux, rxvt and the Linux console. Sequences this
+// keys (CR, LF and CR LF are one ENTER each), and the escape sequences of xterm, tmux, rxvt
+// and the Linux console. Sequences this
 // host does not know are dropped whole; a byte that is not UTF-8 is one refused key (a code
 // above 127), and the bytes after it are decoded as they are.
 void decodeTerminalBytes(TermDecoder& decoder, std::string_view bytes, std::vector<TermInput>& out);
