@@ -211,11 +211,13 @@ TEST(TerminalStatus, TheDisksNameIsKeptLongest) {
     for (const auto& c : cases) EXPECT_EQ(pc::statusLine(drive, c.cells), c.line) << c.cells;
     drive.current = 0;
     EXPECT_EQ(pc::statusLine(drive, 40), "A: program-disk \u00b7 Ctrl+F4: next disk");
+    drive.disks[0].name = "program disk";  // a name given in PC_DRIVE_A
+    EXPECT_EQ(pc::statusLine(drive, 40), "A: program disk \u00b7 Ctrl+F4: next disk");
     drive.current = -1;
     EXPECT_EQ(pc::statusLine(drive, 40), "A: no disk \u00b7 Ctrl+F4: next disk");
     drive.disks.resize(1);
     drive.current = 0;
-    EXPECT_EQ(pc::statusLine(drive, 80), "A: program-disk (disk 1 of 1)");
+    EXPECT_EQ(pc::statusLine(drive, 80), "A: program disk (disk 1 of 1)");
 
     // A note keeps its end, where a path has its file.
     EXPECT_EQ(pc::fitFromEnd("saved /home/me/Pictures/shot.png", 18), "\u2026Pictures/shot.png");

@@ -26,11 +26,8 @@ std::string_view firstCells(std::string_view text, int cells) {
 }
 
 // A disk's own name when it has one, else its folder's.
-template <typename D>
-std::string nameOf(const D& disk) {
-    if constexpr (requires { disk.name; }) {
-        if (!disk.name.empty()) return disk.name;
-    }
+std::string nameOf(const Disk& disk) {
+    if (!disk.name.empty()) return disk.name;
     std::filesystem::path folder = disk.directory;
     if (folder.filename().empty()) folder = folder.parent_path();
     return folder.filename().empty() ? folder.string() : folder.filename().string();
