@@ -1,6 +1,5 @@
 #include "pc/hosts/shared/keyscript.h"
 
-#include <climits>
 #include <cstdint>
 #include <optional>
 #include <sstream>

@@ -1,7 +1,6 @@
 // Key scripts: the keys of a headless run, with drive actions and comments.
 #pragma once
 
-#include <istream>
 #include <streambuf>
 #include <string>
 #include <string_view>

@@ -162,9 +162,10 @@ class Session final : public HostPort {
     bool scripted_ = false;
     std::unique_ptr<Display> display_;    // null for DisplayKind::None
     std::unique_ptr<TraceWriter> trace_;  // null when nothing records the trace
-    bool liveTrace_ = false;          // flushed at each event, for someone following a person's run
-    std::unique_ptr<WavWriter> wav_;  // null without PC_WAV
-    int tracedDisk_ = 0;              // the drive's disk as the trace last named it
+    std::unique_ptr<WavWriter> wav_;      // null without PC_WAV
+    int tracedDisk_ = 0;                  // the drive's disk as the trace last named it
+    // A person's run: the trace is written out at each event, for whoever follows it.
+    bool liveTrace_ = false;
     std::string heldError_;  // standard error while a display is up, or for a test's result
     std::chrono::steady_clock::time_point started_;  // the program's start, for real time
 };
