@@ -6,6 +6,7 @@
 
 #include "pc/hosts/shared/settings_detail.h"
 #include "pc/hosts/terminal/terminal_display.h"
+#include "pc/hosts/text/text_display.h"
 #include "pc/hosts/window/window_display.h"
 
 namespace pc {
@@ -16,6 +17,7 @@ namespace {
 const HostChoice kHosts[] = {
     {DisplayKind::Window, makeWindowDisplay},
     {DisplayKind::Terminal, makeTerminalDisplay},
+    {DisplayKind::Text, makeTextDisplay},
 };
 
 }  // namespace
@@ -43,8 +45,9 @@ void printHelp(const ProgramInfo& info, const HostEnvironment& env) {
               << "     " << dataDisk << "\n"
               << "Ctrl+F4 (in a key script <SWAP>) puts the next disk in the drive.\n\n";
     std::cout << R"(Settings, from the environment (a variable set to "" counts as unset):
-  PC_DISPLAY     window, terminal or none; by default none with PC_KEYS, else window
-                 when there is a display, else terminal when run in one
+  PC_DISPLAY     window, terminal, text (plain lines, for screen readers and pipes) or
+                 none; by default none with PC_KEYS, else window when there is a
+                 display, else terminal when run in one
   PC_KEYS        a key script: the keys come from this file, and time is the program's
                  own, so the same script gives the same run
   PC_TRACE       a file that receives each screen, key, tone and drive action
