@@ -1,0 +1,195 @@
+// The browser host: the PC in a web page (web/page.js), built with emscripten. The page
+// draws the frame, turns the keyboard into keys, plays the speaker through Web Audio and
+// keeps the data disk in the browser's storage.
+#include <emscripten.h>
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "pc/display.h"
+#include "pc/drive.h"
+#include "pc/frame.h"
+#include "pc/hosts/browser/page.h"
+#include "pc/machine.h"
+#include "pc/session.h"
+#include "pc/session_run.h"
+#include "pc/speaker.h"
+#include "pc/tone.h"
+
+namespace pc {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The page's two disks, in the order of its buttons: the program disk, write-protected,
+// in the drive at start; and the data disk, a 360 KB floppy, which the page mounts from the
+// browser's storage before the program starts.
+constexpr const char* kProgramDisk = "/disks/program";
+constexpr const char* kDataDisk = "/disks/data";
+constexpr int kDataDiskIndex = 1;
+constexpr std::int64_t kFloppyBytes = 368640;
+
+// A burst that starts within this much of the last one's end follows it without a gap, as
+// the sound device still holds that much when the program asks for the next one.
+constexpr double kJoinMs = 20;
+
+bool isKeyEvent(int event) {
+    return event >= 0 && event < page::kDriveAction;
+}
+
+Key keyOfEvent(int event) {
+    return Key{static_cast<std::uint8_t>(event & 0xFF), static_cast<std::uint8_t>(event >> 8)};
+}
+
+// What a change of the data disk's files can be seen by: names, sizes and times.
+std::string diskSignature(const fs::path& directory) {
+    std::string signature;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(directory, ec)) {
+        const auto size = static_cast<long long>(entry.file_size(ec));
+        const auto time =
+            static_cast<long long>(entry.last_write_time(ec).time_since_epoch().count());
+        signature += entry.path().filename().string() + '/' + std::to_string(size) + '/' +
+                     std::to_string(time) + '\n';
+    }
+    return signature;
+}
+
+class BrowserDisplay final : public Display {
+  public:
+    BrowserDisplay() : dataDisk_(diskSignature(kDataDisk)) {}
+
+    void show(Machine& m) override;
+    std::optional<Key> waitKey(Machine& m) override;
+    void pollKeys(Machine& m) override;
+    void playBurst(Machine& m, int halfPeriod, int periods, bool block) override;
+
+  private:
+    void act(Machine& m, int event);
+    void noteDataDisk();
+
+    FrameBuffer shown_{};
+    bool frameShown_ = false;
+    std::vector<std::uint8_t> rgba_ = std::vector<std::uint8_t>(kScreenWidth * kScreenHeight * 4);
+    int shownDisk_ = -2;
+    std::string dataDisk_;
+    std::vector<std::int16_t> samples_;
+    double soundEnd_ = -1e12;  // on the page's clock, ms
+    double phase_ = 0;
+};
+
+void BrowserDisplay::show(Machine& m) {
+    if (m.drive.current != shownDisk_) {
+        shownDisk_ = m.drive.current;
+        page::showDrive(shownDisk_);
+    }
+    if (frameShown_ && shown_ == m.video.frame) return;
+    shown_ = m.video.frame;
+    frameShown_ = true;
+    std::uint8_t* out = rgba_.data();
+    for (int line = 0; line < kScreenHeight; ++line) {
+        for (int x = 0; x < kScreenWidth; ++x) {
+            const Rgb c = kPalette[pixelAt(shown_, x, line)];
+            *out++ = c.r;
+            *out++ = c.g;
+            *out++ = c.b;
+            *out++ = 0xFF;
+        }
+    }
+    page::drawFrame(rgba_);
+}
+
+void BrowserDisplay::act(Machine& m, int event) {
+    const int disk = event - page::kDriveAction - 1;
+    if (disk < 0) {
+        ejectDisk(m.drive);
+    } else {
+        insertDisk(m.drive, disk);
+    }
+    show(m);
+}
+
+void BrowserDisplay::noteDataDisk() {
+    std::string signature = diskSignature(kDataDisk);
+    if (signature == dataDisk_) return;
+    dataDisk_ = std::move(signature);
+    page::diskChanged(kDataDiskIndex);
+}
+
+std::optional<Key> BrowserDisplay::waitKey(Machine& m) {
+    noteDataDisk();
+    show(m);
+    for (;;) {
+        const int event = page::nextEvent();
+        if (isKeyEvent(event)) return keyOfEvent(event);
+        if (event < 0) return std::nullopt;
+        act(m, event);
+    }
+}
+
+void BrowserDisplay::pollKeys(Machine& m) {
+    for (int event = page::pollEvent(); event != page::kNoEvent; event = page::pollEvent()) {
+        if (isKeyEvent(event)) {
+            m.keyboard.typedAhead.push_back(keyOfEvent(event));
+        } else {
+            act(m, event);
+        }
+    }
+}
+
+void BrowserDisplay::playBurst(Machine& m, int halfPeriod, int periods, bool block) {
+    // The lights change between bursts.
+    show(m);
+    const double now = page::now();
+    const bool restart = now > soundEnd_ + kJoinMs;
+    if (restart) {
+        soundEnd_ = now;
+        phase_ = 0;
+    }
+    samples_.clear();
+    synthesizeBurst(halfPeriod, periods, phase_, samples_);
+    page::queueSound(samples_, restart);
+    // Joined bursts keep to the sound's own schedule, so late wake-ups do not add up.
+    soundEnd_ += burstSeconds(halfPeriod, periods) * 1000.0;
+    if (block) page::sleepUntil(soundEnd_);
+}
+
+// As a write-protected floppy: the program can read the files and change nothing.
+void writeProtect(const fs::path& directory) {
+    using fs::perms;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(directory, ec))
+        fs::permissions(entry.path(), perms::owner_read | perms::group_read | perms::others_read,
+                        ec);
+    fs::permissions(directory,
+                    perms::owner_read | perms::owner_exec | perms::group_read | perms::group_exec |
+                        perms::others_read | perms::others_exec,
+                    ec);
+}
+
+}  // namespace
+
+// The browser has no environment: the settings are the page's.
+int hostMain(const Program& program) {
+    Settings settings;
+    // The page stands in the window's place.
+    settings.display = DisplayKind::Window;
+    settings.disks = {Disk{kProgramDisk, std::nullopt, "program disk"},
+                      Disk{kDataDisk, kFloppyBytes, "data disk"}};
+    writeProtect(kProgramDisk);
+    DisplayMakers makers;
+    makers.window = [](const DisplaySettings&) { return std::make_unique<BrowserDisplay>(); };
+    int status = 70;
+    try {
+        status = runSession(settings, program, nullptr, makers);
+    } catch (const std::exception& e) {
+        std::cerr << "internal error: " << e.what() << '\n';
+    }
+    page::programEnded(status);
+    return status;
+}
+
+}  // namespace pc
