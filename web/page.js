@@ -231,15 +231,19 @@
   }
   function takeTyping() {
     const text = typing.value;
+    resetTyping();
     if (!text.startsWith(KEEP)) {
       deliver(8, performance.now(), true);
-    } else {
-      for (const character of text.slice(KEEP.length)) {
-        const value = character === '\n' ? 13 : codeOfCharacter(character.codePointAt(0));
-        deliver(value, performance.now(), true);
-      }
+      return;
     }
-    resetTyping();
+    const typed = [...text.slice(KEEP.length)];
+    if (typed.length === 1) {
+      const character = typed[0];
+      deliver(character === '\n' ? 13 : codeOfCharacter(character.codePointAt(0)),
+              performance.now(), true);
+    } else {
+      typeText(typed.join(''));  // a whole word at once, as from a suggestion: like a paste
+    }
   }
   typing.addEventListener('input', (e) => {
     if (!e.isComposing) takeTyping();
@@ -260,7 +264,7 @@
 
   let audio = null;
   let volume = null;
-  let muted = localStorage.getItem('quizzatron.muted') === 'yes';
+  let muted = false;  // the person's choice is read once the program has started
   let soundStart = 0;     // audio time of the current run's first sample
   let soundSamples = 0;   // samples queued in the current run
   let suspendTimer = 0;
@@ -304,16 +308,15 @@
     suspendTimer = setTimeout(() => audio.suspend(), playing * 1000 + SUSPEND_AFTER_MS);
   }
 
-  function setMuted(on) {
+  function setMuted(on, remember = true) {
     muted = on;
-    localStorage.setItem('quizzatron.muted', on ? 'yes' : 'no');
+    if (remember) localStorage.setItem('quizzatron.muted', on ? 'yes' : 'no');
     muteButton.setAttribute('aria-pressed', String(on));
     muteButton.textContent = on ? 'Sound off' : 'Mute';
     if (on && audio) audio.suspend();
     if (!on) startSound();
   }
   muteButton.addEventListener('click', () => setMuted(!muted));
-  setMuted(muted);
 
   // ---------------------------------------------------------------------------------------
   // Drive A and the data disk, which lives in the page's file system and is copied to the
@@ -328,11 +331,18 @@
     }
   }
 
+  function insertDisk(disk) {
+    if (disk === DATA_DISK_INDEX && !dataDiskLoaded) {
+      dataDiskAsked = true;
+      return;
+    }
+    deliver(DRIVE_ACTION + 1 + disk, performance.now(), false);
+  }
+
   for (const button of diskButtons) {
     button.addEventListener('click', () => {
       startSound();
-      const disk = Number(button.dataset.disk);
-      deliver(DRIVE_ACTION + 1 + disk, performance.now(), false);
+      insertDisk(Number(button.dataset.disk));
       canvas.focus();
     });
   }
@@ -344,7 +354,8 @@
   let askedToKeep = false;
 
   function saveDataDisk() {
-    if (!FS || !storageWorks) return;
+    // Before the stored files are loaded, saving would write an empty disk over them.
+    if (!FS || !storageWorks || !dataDiskLoaded) return;
     if (saving) {
       saveAgain = true;
       return;
@@ -380,6 +391,11 @@
     listSaves();
   }
 
+  // The program starts at once; the data disk's files come from the browser's storage
+  // meanwhile, and the disk goes into the drive only once they are there.
+  let dataDiskLoaded = false;
+  let dataDiskAsked = false;
+
   function mountDataDisk(module) {
     FS = module.FS;
     for (const folder of ['/disks', DATA_DISK]) {
@@ -390,16 +406,19 @@
       }
     }
     FS.mount(FS.filesystems.IDBFS, {}, DATA_DISK);
-    module.addRunDependency('data disk');
     FS.syncfs(true, (error) => {
       storageWorks = !error;
+      dataDiskLoaded = true;
       state.dataDisk = error ? 'unsaved' : 'saved';
       if (error) {
         tell('This browser keeps no data disk here: saved games last until the page is closed.',
              true);
       }
       listSaves();
-      module.removeRunDependency('data disk');
+      if (dataDiskAsked) {
+        dataDiskAsked = false;
+        insertDisk(DATA_DISK_INDEX);
+      }
     });
   }
 
@@ -468,7 +487,10 @@
   }
 
   async function importFiles(files) {
-    if (!FS) return;
+    if (!FS || !dataDiskLoaded) {
+      tell('The data disk is not ready yet: try again in a moment.', true);
+      return;
+    }
     const said = [];
     let trouble = false;
     for (const file of files) {
@@ -601,6 +623,8 @@
   async function start() {
     ended = false;
     state.ended = null;
+    dataDiskLoaded = false;
+    dataDiskAsked = false;
     events.length = 0;
     typedText.length = 0;
     lastLook = -Infinity;
@@ -632,7 +656,11 @@
       frameContext.putImageData(frameImage, 0, 0);
       hasFrame = true;
       paint();
-      if (state.firstFrame === null) state.firstFrame = performance.now();
+      if (state.firstFrame === null) {
+        state.firstFrame = performance.now();
+        // The storage of a fresh browser profile can take a while to open: not before this.
+        setTimeout(() => setMuted(localStorage.getItem('quizzatron.muted') === 'yes', false));
+      }
     },
     nextEvent() {
       while (events.length) {
