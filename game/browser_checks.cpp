@@ -10,8 +10,8 @@
 #include "game/knowledge/knowledge.h"
 #include "game/saved/saved.h"
 #include "game/screen/screen.h"
-#include "pc/dos.h"
-#include "pc/session.h"
+#include "pc/devices/dos.h"
+#include "pc/hosts/headless/headless.h"
 
 namespace {
 

@@ -370,6 +370,7 @@
         return;
       }
       state.dataDisk = error ? 'unsaved' : 'saved';
+      listSaves();
       if (error) tell('The data disk could not be saved in this browser.', true);
       if (!error && !askedToKeep && navigator.storage && navigator.storage.persist) {
         askedToKeep = true;
@@ -385,10 +386,10 @@
     return saving ? new Promise((resolve) => savedWaiters.push(resolve)) : Promise.resolve();
   }
 
+  // The program tells of every change it makes to a disk's files, each block of a save
+  // included: the copies coalesce, and run once the program pauses.
   function diskChanged(disk) {
-    if (disk !== DATA_DISK_INDEX) return;
-    saveDataDisk();
-    listSaves();
+    if (disk === DATA_DISK_INDEX) saveDataDisk();
   }
 
   // The program starts at once; the data disk's files come from the browser's storage

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "pc/speaker.h"
-#include "pc/tone.h"
-#include "pc/window/frame_scale.h"
-#include "pc/window/speaker_sound.h"
-#include "pc/window/typed_char.h"
-#include "pc/window/window_keys.h"
+#include "pc/devices/speaker.h"
+#include "pc/hosts/shared/sound/speaker_sound.h"
+#include "pc/hosts/shared/tone.h"
+#include "pc/hosts/shared/typed_char.h"
+#include "pc/hosts/window/frame_scale.h"
+#include "pc/hosts/window/window_keys.h"
 
 namespace {
 

@@ -3,20 +3,20 @@
 // keeps the data disk in the browser's storage.
 #include <emscripten.h>
 
+#include <exception>
 #include <filesystem>
 #include <iostream>
-#include <string>
 #include <vector>
 
-#include "pc/display.h"
-#include "pc/drive.h"
-#include "pc/frame.h"
+#include "pc/devices/drive.h"
+#include "pc/devices/frame.h"
+#include "pc/devices/machine.h"
+#include "pc/devices/speaker.h"
 #include "pc/hosts/browser/page.h"
-#include "pc/machine.h"
-#include "pc/session.h"
-#include "pc/session_run.h"
-#include "pc/speaker.h"
-#include "pc/tone.h"
+#include "pc/hosts/shared/display.h"
+#include "pc/hosts/shared/session.h"
+#include "pc/hosts/shared/tone.h"
+#include "pc/run.h"
 
 namespace pc {
 
@@ -29,7 +29,6 @@ namespace fs = std::filesystem;
 // browser's storage before the program starts.
 constexpr const char* kProgramDisk = "/disks/program";
 constexpr const char* kDataDisk = "/disks/data";
-constexpr int kDataDiskIndex = 1;
 constexpr std::int64_t kFloppyBytes = 368640;
 
 // A burst that starts within this much of the last one's end follows it without a gap, as
@@ -44,38 +43,22 @@ Key keyOfEvent(int event) {
     return Key{static_cast<std::uint8_t>(event & 0xFF), static_cast<std::uint8_t>(event >> 8)};
 }
 
-// What a change of the data disk's files can be seen by: names, sizes and times.
-std::string diskSignature(const fs::path& directory) {
-    std::string signature;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(directory, ec)) {
-        const auto size = static_cast<long long>(entry.file_size(ec));
-        const auto time =
-            static_cast<long long>(entry.last_write_time(ec).time_since_epoch().count());
-        signature += entry.path().filename().string() + '/' + std::to_string(size) + '/' +
-                     std::to_string(time) + '\n';
-    }
-    return signature;
-}
-
 class BrowserDisplay final : public Display {
   public:
-    BrowserDisplay() : dataDisk_(diskSignature(kDataDisk)) {}
-
     void show(Machine& m) override;
     std::optional<Key> waitKey(Machine& m) override;
-    void pollKeys(Machine& m) override;
+    std::vector<Key> pollKeys(Machine& m) override;
     void playBurst(Machine& m, int halfPeriod, int periods, bool block) override;
+    // The page copies the data disk to the browser's storage.
+    void diskFilesChanged(Machine&, int disk) override { page::diskChanged(disk); }
 
   private:
     void act(Machine& m, int event);
-    void noteDataDisk();
 
     FrameBuffer shown_{};
     bool frameShown_ = false;
     std::vector<std::uint8_t> rgba_ = std::vector<std::uint8_t>(kScreenWidth * kScreenHeight * 4);
     int shownDisk_ = -2;
-    std::string dataDisk_;
     std::vector<std::int16_t> samples_;
     double soundEnd_ = -1e12;  // on the page's clock, ms
     double phase_ = 0;
@@ -112,15 +95,7 @@ void BrowserDisplay::act(Machine& m, int event) {
     show(m);
 }
 
-void BrowserDisplay::noteDataDisk() {
-    std::string signature = diskSignature(kDataDisk);
-    if (signature == dataDisk_) return;
-    dataDisk_ = std::move(signature);
-    page::diskChanged(kDataDiskIndex);
-}
-
 std::optional<Key> BrowserDisplay::waitKey(Machine& m) {
-    noteDataDisk();
     show(m);
     for (;;) {
         const int event = page::nextEvent();
@@ -130,14 +105,16 @@ std::optional<Key> BrowserDisplay::waitKey(Machine& m) {
     }
 }
 
-void BrowserDisplay::pollKeys(Machine& m) {
+std::vector<Key> BrowserDisplay::pollKeys(Machine& m) {
+    std::vector<Key> keys;
     for (int event = page::pollEvent(); event != page::kNoEvent; event = page::pollEvent()) {
         if (isKeyEvent(event)) {
-            m.keyboard.typedAhead.push_back(keyOfEvent(event));
+            keys.push_back(keyOfEvent(event));
         } else {
             act(m, event);
         }
     }
+    return keys;
 }
 
 void BrowserDisplay::playBurst(Machine& m, int halfPeriod, int periods, bool block) {
@@ -172,19 +149,24 @@ void writeProtect(const fs::path& directory) {
 
 }  // namespace
 
+int runProgram(const Settings& settings, const Program& program) {
+    const HostChoice hosts[] = {
+        {DisplayKind::Browser,
+         [](const DisplaySettings&) { return std::make_unique<BrowserDisplay>(); }},
+    };
+    return runSession(settings, program, hosts);
+}
+
 // The browser has no environment: the settings are the page's.
 int hostMain(const Program& program) {
     Settings settings;
-    // The page stands in the window's place.
-    settings.display = DisplayKind::Window;
+    settings.display = DisplayKind::Browser;
     settings.disks = {Disk{kProgramDisk, std::nullopt, "program disk"},
                       Disk{kDataDisk, kFloppyBytes, "data disk"}};
     writeProtect(kProgramDisk);
-    DisplayMakers makers;
-    makers.window = [](const DisplaySettings&) { return std::make_unique<BrowserDisplay>(); };
-    int status = 70;
+    int status = kExitInternalError;
     try {
-        status = runSession(settings, program, nullptr, makers);
+        status = runProgram(settings, program);
     } catch (const std::exception& e) {
         std::cerr << "internal error: " << e.what() << '\n';
     }
