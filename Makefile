@@ -21,7 +21,7 @@ CTEST = ctest --output-on-failure -j$(JOBS) --timeout 900
 # emscripten's node tools look for acorn among Debian's node modules.
 WEB_ENV := NODE_PATH=/usr/share/nodejs
 
-.PHONY: all setup build sanitized play test bench clean web serve web-for-test
+.PHONY: all setup build sanitized play test bench bench-web clean web serve web-for-test
 
 all: build
 
@@ -75,6 +75,11 @@ bench: build
 	@set -e; for b in $(BUILD)/bench/bench_*; do \
 	  if [ -x "$$b" ]; then echo "== $$b"; "$$b"; fi; \
 	done
+
+# The browser edition's figures: transfer, first frame, idle processor use, tone pacing.
+bench-web: web
+	@web/test/deps.sh $(abspath $(WEB))/node
+	QZ_WORK=$(abspath $(WEB))/node node web/bench/bench.mjs $(WEB)/web $$(command -v chromium)
 
 clean:
 	rm -rf $(BUILD) $(SANITIZED) $(WEB)

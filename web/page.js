@@ -40,7 +40,11 @@
     drive: 0,         // the disk in the drive, -1 for none
     dataDisk: 'loading',  // the browser's copy: loading, saved, saving, unsaved
     ended: null,      // the exit status once the program has ended
-    tones: 0,
+    tones: 0,         // speaker bursts, and their length in seconds
+    toneSeconds: 0,
+    sound: 'none',    // the audio context: none, running, suspended
+    keyTime: 0,       // when the last key that reached the program was pressed
+    waitTime: 0,      // when the program last began to wait
   };
   window.quizzatronPage = state;
 
@@ -65,6 +69,7 @@
   const blocksContext = blocks.getContext('2d');
   const screen = canvas.getContext('2d', { alpha: false });
   let hasFrame = false;
+  let painting = 0;  // a paint asked for at the next display frame
 
   function layout() {
     const ratio = window.devicePixelRatio || 1;
@@ -118,7 +123,8 @@
   let waiting = null;     // resolves the program's wait
   let lastLook = -Infinity;  // when the program last looked for keys typed ahead
 
-  function resolveWait(value) {
+  function resolveWait(value, time) {
+    if (value < DRIVE_ACTION) state.keyTime = time;
     const resolve = waiting;
     waiting = null;
     state.waiting = false;
@@ -129,7 +135,7 @@
     if (ended) return;
     if (isKey && time < lastLook) return;
     if (waiting) {
-      resolveWait(value);
+      resolveWait(value, time);
     } else {
       events.push({ value, time, isKey });
     }
@@ -201,7 +207,7 @@
     }
     state.typing = typedText.length;
     if (waiting && typedText.length && !ended) {
-      resolveWait(typedText.shift());
+      resolveWait(typedText.shift(), performance.now());
       state.typing = typedText.length;
     }
   }
@@ -280,10 +286,14 @@
     }
     volume = audio.createGain();
     volume.connect(audio.destination);
+    audio.onstatechange = () => {
+      state.sound = audio.state;
+    };
   }
 
   function queueSound(samples, restart) {
     ++state.tones;
+    state.toneSeconds += samples.length / SAMPLE_RATE;
     if (!audio || muted) return;
     if (audio.state !== 'running') {
       audio.resume();
@@ -527,6 +537,7 @@
     listSaves();
   }
 
+  $('import-button').addEventListener('click', () => importInput.click());
   importInput.addEventListener('change', () => {
     importFiles([...importInput.files]);
     importInput.value = '';
@@ -610,7 +621,7 @@
   function programEnded(status) {
     ended = true;
     state.ended = status;
-    if (waiting) resolveWait(NO_EVENT);
+    if (waiting) resolveWait(NO_EVENT, performance.now());
     for (const button of diskButtons) button.disabled = true;
     $('ended-text').textContent = status === 0
       ? 'THE QUIZZATRON has ended.'
@@ -656,17 +667,25 @@
       frameImage.data.set(rgba);
       frameContext.putImageData(frameImage, 0, 0);
       hasFrame = true;
-      paint();
-      if (state.firstFrame === null) {
-        state.firstFrame = performance.now();
-        // The storage of a fresh browser profile can take a while to open: not before this.
-        setTimeout(() => setMuted(localStorage.getItem('quizzatron.muted') === 'yes', false));
+      // Scaling waits for the display's next frame, so that it never holds up the program.
+      if (!painting) {
+        painting = requestAnimationFrame(() => {
+          painting = 0;
+          paint();
+          if (state.firstFrame === null) {
+            state.firstFrame = performance.now();
+            // The storage of a fresh browser profile can take a while to open: not before.
+            setTimeout(() => setMuted(localStorage.getItem('quizzatron.muted') === 'yes', false));
+          }
+        });
       }
     },
     nextEvent() {
       while (events.length) {
         const event = events.shift();
-        if (!(event.isKey && event.time < lastLook)) return event.value;
+        if (event.isKey && event.time < lastLook) continue;
+        if (event.isKey) state.keyTime = event.time;
+        return event.value;
       }
       if (ended) return NO_EVENT;
       ++state.waits;
@@ -676,6 +695,7 @@
         return value;
       }
       state.waiting = true;
+      state.waitTime = performance.now();
       return new Promise((resolve) => {
         waiting = resolve;
       });

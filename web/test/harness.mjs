@@ -93,6 +93,9 @@ export class Player {
 // The frame as the page shows it: a screenshot of the canvas, each frame pixel read at the
 // centre of its block. Returns palette indices, or -1 for a colour of no palette entry.
 export async function shownFrame(page) {
+  // The page paints a new frame at the display's next frame.
+  await page.evaluate(() => new Promise((resolve) =>
+    requestAnimationFrame(() => requestAnimationFrame(resolve))));
   const canvas = await page.$('#screen');
   const png = decodePng(await canvas.screenshot({ type: 'png' }));
   const frame = new Int8Array(FRAME_WIDTH * FRAME_HEIGHT);

@@ -19,16 +19,7 @@ browser=$(command -v chromium || command -v chromium-browser || true)
 [ -n "$browser" ] || skip "no chromium"
 [ -f "$web/quizzatron.wasm" ] || skip "it is not built in $web (make web builds it)"
 
-# puppeteer-core from the lock, into the work folder, once per lock.
-mkdir -p "$work"
-if ! cmp -s "$here/package-lock.json" "$work/package-lock.json" ||
-   [ ! -d "$work/node_modules/puppeteer-core" ]; then
-    cp "$here/package.json" "$here/package-lock.json" "$work/"
-    if ! (cd "$work" && npm ci --no-audit --no-fund --prefer-offline >npm.log 2>&1); then
-        rm -f "$work/package-lock.json"
-        skip "npm could not install puppeteer-core (see $work/npm.log)"
-    fi
-fi
+why=$("$here/deps.sh" "$work") || skip "$why"
 
 export QZ_WEB="$web" QZ_NATIVE="$native" QZ_DISK="$disk" QZ_WORK="$work" QZ_BROWSER="$browser"
 exec node --test --test-reporter=spec "$here/browser.test.mjs"

@@ -31,8 +31,9 @@ constexpr const char* kProgramDisk = "/disks/program";
 constexpr const char* kDataDisk = "/disks/data";
 constexpr std::int64_t kFloppyBytes = 368640;
 
-// A burst that starts within this much of the last one's end follows it without a gap, as
-// the sound device still holds that much when the program asks for the next one.
+// Within a run of bursts (no wait for a key between them), a burst asked for within this
+// much of the last one's end follows it without a gap: the program wakes from its sleep a
+// little late, and the sound device still holds that much.
 constexpr double kJoinMs = 20;
 
 bool isKeyEvent(int event) {
@@ -96,6 +97,8 @@ void BrowserDisplay::act(Machine& m, int event) {
 }
 
 std::optional<Key> BrowserDisplay::waitKey(Machine& m) {
+    // A wait for a key ends a run of sound: the next burst starts when it is asked for.
+    soundEnd_ = -1e12;
     show(m);
     for (;;) {
         const int event = page::nextEvent();
