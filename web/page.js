@@ -118,7 +118,7 @@
   // looked for keys typed ahead when it was pressed. Pasted text is typed one key at each
   // wait, so none of it is lost.
 
-  const events = [];      // keys and drive actions in the order they came: {value, time, key}
+  const events = [];      // keys and drive actions in the order they came
   const typedText = [];   // the keys of pasted or dropped text
   let waiting = null;     // resolves the program's wait
   let lastLook = -Infinity;  // when the program last looked for keys typed ahead
@@ -324,7 +324,8 @@
     muteButton.setAttribute('aria-pressed', String(on));
     muteButton.textContent = on ? 'Sound off' : 'Mute';
     if (on && audio) audio.suspend();
-    if (!on) startSound();
+    // A sound device may start only at the person's action.
+    if (!on && remember) startSound();
   }
   muteButton.addEventListener('click', () => setMuted(!muted));
 
@@ -391,6 +392,11 @@
       for (const resolve of waiters) resolve();
     });
   }
+
+  // Leaving while the data disk is being stored could lose the last save.
+  window.addEventListener('beforeunload', (e) => {
+    if (saving) e.preventDefault();
+  });
 
   function whenSaved() {
     return saving ? new Promise((resolve) => savedWaiters.push(resolve)) : Promise.resolve();
