@@ -121,8 +121,6 @@ std::vector<Key> BrowserDisplay::pollKeys(Machine& m) {
 }
 
 void BrowserDisplay::playBurst(Machine& m, int halfPeriod, int periods, bool block) {
-    // The lights change between bursts.
-    show(m);
     const double now = page::now();
     const bool restart = now > soundEnd_ + kJoinMs;
     if (restart) {
@@ -134,6 +132,8 @@ void BrowserDisplay::playBurst(Machine& m, int halfPeriod, int periods, bool blo
     page::queueSound(samples_, restart);
     // Joined bursts keep to the sound's own schedule, so late wake-ups do not add up.
     soundEnd_ += burstSeconds(halfPeriod, periods) * 1000.0;
+    // The lights change between bursts; drawing them takes from the burst's time.
+    show(m);
     if (block) page::sleepUntil(soundEnd_);
 }
 
