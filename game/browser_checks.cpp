@@ -2,35 +2,28 @@
 // disk is a game the robot can play. Built into the browser edition only.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
+#include <span>
 #include <string_view>
 
 #include "game/knowledge/knowledge.h"
-#include "game/saved/saved.h"
-#include "game/screen/screen.h"
-#include "pc/devices/dos.h"
-#include "pc/hosts/headless/headless.h"
+#include "game/language/language.h"
+#include "game/saved/knowledge_codec.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// The reader's messages go to a screen nobody sees; a question ends the check.
-struct QuietSeams final : game::SaveDialogueSeams {
-    explicit QuietSeams(game::Screen& s) : screen(s) {}
-    void askUntilAnswered(game::TextView, game::TextSpan reply) override {
-        reply.clear();
-        abandonFlag = true;
+// The file's bytes, a block at a time.
+struct BytesSource final : game::BlockSource {
+    explicit BytesSource(std::span<const std::uint8_t> bytes) : rest(bytes) {}
+    int takeBlock(std::span<std::uint8_t> into) override {
+        const std::size_t count = std::min(rest.size(), into.size());
+        std::copy_n(rest.begin(), count, into.begin());
+        rest = rest.subspan(count);
+        return static_cast<int>(count);
     }
-    bool abandoned() override { return abandonFlag; }
-    void showPromptLine() override {}
-    void clearQuestionWindow() override { game::clearQuestionWindow(screen); }
-    void showThinking() override {}
 
-    game::Screen& screen;
-    bool abandonFlag = false;
+    std::span<const std::uint8_t> rest;
 };
 
 bool isTypedText(game::TextView text) {
@@ -60,30 +53,13 @@ const char* problemOf(const game::KnowledgeBase& kb) {
 
 }  // namespace
 
-// Null when `bytes` is a knowledge file the game reads as a game to play; else why not.
+// Null when `bytes` is a knowledge file that the game's reader takes as a game to play; else
+// why not.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* qz_check_knowledge_file(const std::uint8_t* bytes,
                                                                     int length) {
-    // The game's own reader, on a disk of its own that holds only this file.
-    const fs::path folder = "/tmp/knowledge-check";
-    std::error_code ec;
-    fs::remove_all(folder, ec);
-    fs::create_directories(folder, ec);
-    {
-        std::ofstream file(folder / "FILE", std::ios::binary);
-        file.write(reinterpret_cast<const char*>(bytes), length);
-        if (!file) return "it cannot be read";
-    }
-    const char* problem = "the game cannot read it";
     game::KnowledgeBase kb;
     if (!game::allocatePool(kb)) return "there is no memory to read it";
-    pc::runScripted("", {pc::Disk{folder, std::nullopt, "check"}}, [&](pc::Machine& m) {
-        game::Screen s(m);
-        QuietSeams seams(s);
-        const int handle = pc::dosOpen(m, "FILE", pc::OpenMode::Read);
-        if (handle < 0) return;
-        if (game::readKnowledgeFile(s, seams, kb, handle)) problem = problemOf(kb);
-        pc::dosClose(m, handle);
-    });
-    fs::remove_all(folder, ec);
-    return problem;
+    BytesSource source(std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(length)));
+    if (!game::decodeKnowledge(source, kb).ok()) return "the game cannot read it";
+    return problemOf(kb);
 }

@@ -117,7 +117,7 @@ test('the browser edition plays as the native game does', { timeout: 540000 }, a
   const freshNativeDisk = () => {
     rmSync(nativeData, { recursive: true, force: true });
     mkdirSync(nativeData, { recursive: true });
-    return [env.QZ_DISK, nativeData];
+    return [`${env.QZ_DISK},ro`, nativeData];  // as the page has them
   };
   const { server, url } = await serve(env.QZ_WEB);
   let chromium = await openBrowser({ work, executablePath: env.QZ_BROWSER, profile });

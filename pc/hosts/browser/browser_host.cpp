@@ -4,8 +4,8 @@
 #include <emscripten.h>
 
 #include <exception>
-#include <filesystem>
 #include <iostream>
+#include <string>
 #include <vector>
 
 #include "pc/devices/drive.h"
@@ -22,11 +22,9 @@ namespace pc {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // The page's two disks, in the order of its buttons: the program disk, write-protected,
-// in the drive at start; and the data disk, a 360 KB floppy, which the page mounts from the
-// browser's storage before the program starts.
+// in the drive at start; and the data disk, a 360 KB floppy, whose files the page brings
+// from the browser's storage (it lets the disk into the drive only once they are there).
 constexpr const char* kProgramDisk = "/disks/program";
 constexpr const char* kDataDisk = "/disks/data";
 constexpr std::int64_t kFloppyBytes = 368640;
@@ -137,19 +135,6 @@ void BrowserDisplay::playBurst(Machine& m, int halfPeriod, int periods, bool blo
     if (block) page::sleepUntil(soundEnd_);
 }
 
-// As a write-protected floppy: the program can read the files and change nothing.
-void writeProtect(const fs::path& directory) {
-    using fs::perms;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(directory, ec))
-        fs::permissions(entry.path(), perms::owner_read | perms::group_read | perms::others_read,
-                        ec);
-    fs::permissions(directory,
-                    perms::owner_read | perms::owner_exec | perms::group_read | perms::group_exec |
-                        perms::others_read | perms::others_exec,
-                    ec);
-}
-
 }  // namespace
 
 int runProgram(const Settings& settings, const Program& program) {
@@ -164,9 +149,10 @@ int runProgram(const Settings& settings, const Program& program) {
 int hostMain(const Program& program) {
     Settings settings;
     settings.display = DisplayKind::Browser;
-    settings.disks = {Disk{kProgramDisk, std::nullopt, "program disk"},
-                      Disk{kDataDisk, kFloppyBytes, "data disk"}};
-    writeProtect(kProgramDisk);
+    settings.disks = {
+        Disk{kProgramDisk, std::nullopt, kProgramDisk, true, "program disk"},
+        Disk{kDataDisk, kFloppyBytes, std::string(kDataDisk) + "@" + std::to_string(kFloppyBytes),
+             false, "data disk"}};
     int status = kExitInternalError;
     try {
         status = runProgram(settings, program);

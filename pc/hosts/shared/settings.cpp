@@ -30,30 +30,30 @@ std::optional<std::int64_t> byteCount(std::string_view text) {
     return value;
 }
 
+bool isNumber(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 bool isDirectory(const std::string& path) {
     std::error_code ec;
     return fs::is_directory(path, ec);
 }
 
-// One disk of PC_DRIVE_A: DIR or DIR@BYTES. A directory whose own name holds an '@' is
-// taken whole when what follows the '@' is no byte count.
-std::optional<Disk> parseDisk(const std::string& entry, std::string& problem) {
-    if (entry.empty()) {
-        problem = "an empty disk in the list";
-        return std::nullopt;
-    }
+// DIR or DIR@BYTES. A directory whose own name holds an '@' is taken whole when what follows
+// the '@' is no byte count.
+std::optional<Disk> parseDiskPlace(const std::string& place, std::string& problem) {
     Disk disk;
-    disk.spec = entry;
-    std::string directory = entry;
-    const auto at = entry.rfind('@');
+    disk.spec = place;
+    std::string directory = place;
+    const auto at = place.rfind('@');
     if (at != std::string::npos) {
-        const std::string size = entry.substr(at + 1);
+        const std::string size = place.substr(at + 1);
         if (const auto bytes = byteCount(size)) {
-            directory = entry.substr(0, at);
+            directory = place.substr(0, at);
             disk.capacity = *bytes;
-        } else if (!isDirectory(entry)) {
-            problem =
-                "the size \"" + size + "\" of " + entry.substr(0, at) + " is not a number of bytes";
+        } else if (!isDirectory(place)) {
+            problem = "the size \"" + size + "\" of " + place.substr(0, at) +
+                      (isNumber(size) ? " is out of range" : " is not a number of bytes");
             return std::nullopt;
         }
     }
@@ -65,8 +65,104 @@ std::optional<Disk> parseDisk(const std::string& entry, std::string& problem) {
     return disk;
 }
 
+// The options after a disk's place: ",ro" and ",name=NAME", in either order. Empty when
+// `options` (which starts with its comma) holds one that is not an option.
+std::optional<std::string> badOption(std::string_view options, Disk& disk) {
+    while (!options.empty()) {
+        options.remove_prefix(1);
+        const std::string_view option = options.substr(0, options.find(','));
+        options.remove_prefix(option.size());
+        if (option == "ro") {
+            disk.writeProtected = true;
+        } else if (option.starts_with("name=") && option.size() > 5) {
+            disk.name = std::string(option.substr(5));
+        } else {
+            return std::string(option);
+        }
+    }
+    return std::nullopt;
+}
+
+// One disk of PC_DRIVE_A: DIR, optionally @BYTES, then optionally ,ro and ,name=NAME. The
+// options begin at the first comma that only options follow, so that a directory whose own
+// name holds a comma still serves.
+std::optional<Disk> parseDisk(const std::string& entry, std::string& problem) {
+    if (entry.empty()) {
+        problem = "an empty disk in the list";
+        return std::nullopt;
+    }
+    std::optional<std::string> firstBad;
+    for (std::size_t comma = entry.find(','); comma != std::string::npos;
+         comma = entry.find(',', comma + 1)) {
+        Disk options;
+        const auto bad = badOption(std::string_view(entry).substr(comma), options);
+        if (bad) {
+            if (!firstBad) firstBad = bad;
+            continue;
+        }
+        auto disk = parseDiskPlace(entry.substr(0, comma), problem);
+        if (!disk) return std::nullopt;
+        disk->writeProtected = options.writeProtected;
+        disk->name = options.name;
+        return disk;
+    }
+    if (firstBad && !isDirectory(entry)) {
+        problem =
+            "\"" + *firstBad + "\" is no option of a disk; the options are ,ro and ,name=NAME";
+        return std::nullopt;
+    }
+    return parseDiskPlace(entry, problem);
+}
+
 SettingsOutcome failure(int status, std::string message) {
     return SettingsOutcome{std::nullopt, status, std::move(message)};
+}
+
+bool sameFile(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    return fs::equivalent(a, b, ec);
+}
+
+// A file that holds what is written to it (not a device such as /dev/null, nor a pipe).
+bool keepsData(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    return !fs::exists(status) || fs::is_regular_file(status);
+}
+
+// The file an output path names, its links followed as far as they exist.
+fs::path resolved(const std::string& path) {
+    std::error_code ec;
+    fs::path whole = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    return ec ? fs::path(path) : whole;
+}
+
+// An output that would overwrite what the run reads or what the programs see (the key
+// script, a file of a disk, another output): the problem, or nothing.
+std::optional<std::string> outputClash(const Settings& settings) {
+    const std::pair<const char*, const std::optional<std::string>*> outputs[] = {
+        {"PC_TRACE", &settings.tracePath},
+        {"PC_WAV", &settings.wavPath},
+        {"PC_SCREENSHOT", &settings.screenshotPath}};
+    for (std::size_t i = 0; i < std::size(outputs); ++i) {
+        const auto& [name, value] = outputs[i];
+        if (!*value) continue;
+        const std::string said = std::string(name) + "=" + **value + ": ";
+        const fs::path file = resolved(**value);
+        if (!keepsData(file)) continue;
+        if (settings.keysPath && sameFile(file, *settings.keysPath))
+            return said + "is the key script PC_KEYS=" + *settings.keysPath;
+        for (std::size_t d = 0; d < settings.disks.size(); ++d)
+            if (sameFile(file.parent_path(), settings.disks[d].directory))
+                return said + "is a file of disk " + std::to_string(d + 1) + " of drive A (" +
+                       settings.disks[d].directory.string() + "), which the program can see";
+        for (std::size_t j = 0; j < i; ++j) {
+            const auto& [otherName, other] = outputs[j];
+            if (*other && (resolved(**other) == file || sameFile(**other, file)))
+                return said + "is also " + otherName + "=" + **other;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -83,11 +179,13 @@ SettingsOutcome readSettings(const HostEnvironment& env) {
             settings.display = DisplayKind::Window;
         } else if (*display == "terminal") {
             settings.display = DisplayKind::Terminal;
+        } else if (*display == "text") {
+            settings.display = DisplayKind::Text;
         } else if (*display == "none") {
             settings.display = DisplayKind::None;
         } else {
-            return failure(
-                2, "PC_DISPLAY=" + *display + ": unknown display; choose window, terminal or none");
+            return failure(2, "PC_DISPLAY=" + *display +
+                                  ": unknown display; choose window, terminal, text or none");
         }
     } else if (settings.keysPath) {
         settings.display = DisplayKind::None;
@@ -98,7 +196,7 @@ SettingsOutcome readSettings(const HostEnvironment& env) {
     } else {
         return failure(1,
                        "PC_DISPLAY is not set and there is neither a graphical display nor a "
-                       "terminal: set PC_DISPLAY to window, terminal or none");
+                       "terminal: set PC_DISPLAY to window, terminal, text or none");
     }
 
     if (const auto drives = valueOf(env, "PC_DRIVE_A")) {
@@ -128,7 +226,11 @@ SettingsOutcome readSettings(const HostEnvironment& env) {
         } else {
             return failure(2, "PC_SOUND=" + *sound + ": unknown value; choose on or off");
         }
+    } else if (settings.display == DisplayKind::Text) {
+        settings.sound = false;  // the text host rings only when asked to
     }
+    settings.textOptions = valueOf(env, "PC_TEXT").value_or("");
+    if (const auto clash = outputClash(settings)) return failure(2, *clash);
     return SettingsOutcome{settings, 0, {}};
 }
 
