@@ -12,12 +12,14 @@
 #               $(BUILD), $(SANITIZED) and $(RELEASE), and lintian on the package.
 # make bench    runs every benchmark, each to its end, and names each one that missed a goal.
 # make package  builds the .deb in $(PACKAGE)/package with Debian's hardening flags.
+# make web      builds the browser edition in $(WEB)/web (make serve serves it).
 
 BUILD ?= build
 SANITIZED ?= build-asan
 RELEASE ?= build-release
 CLANG ?= build-clang
 PACKAGE ?= build-package
+WEB ?= build-web
 JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 
 CLANGXX := $(shell command -v clang++-14 2>/dev/null)
@@ -39,8 +41,12 @@ WARNINGS := 'warning:|CMake Warning'
 # A comma inside a $(call) argument.
 , := ,
 
+# emscripten's node tools look for acorn among Debian's node modules.
+WEB_ENV := NODE_PATH=/usr/share/nodejs
+
 .PHONY: all setup-play setup-package setup-test play test bench package clean \
-        trees tree-build tree-sanitized tree-release tree-clang tree-package
+        trees tree-build tree-sanitized tree-release tree-clang tree-package \
+        web web-build web-for-test serve bench-web
 
 all: play-build
 
@@ -65,8 +71,10 @@ play: play-build
 	@"$(BUILD)/bin/quizzatron"
 
 # The trees build side by side; each `cmake --build` takes its jobs from make's job server.
+# The browser edition comes after them: its program disk and font are $(BUILD)'s.
 test: setup-test
 	@$(MAKE) --no-print-directory -j$(JOBS) trees
+	@$(MAKE) --no-print-directory web-for-test
 	$(CTEST) --test-dir $(BUILD)
 	$(SANITIZER_OPTIONS) $(CTEST) --test-dir $(SANITIZED)
 	$(CTEST) --test-dir $(RELEASE)
@@ -84,7 +92,7 @@ define tree
 endef
 
 tree-build:
-	$(call tree,$(BUILD),-DBUILD_TESTING=ON -DQZ_BENCH=ON)
+	$(call tree,$(BUILD),-DBUILD_TESTING=ON -DQZ_BENCH=ON -DQZ_WEB_FOLDER=$(abspath $(WEB))/web)
 
 # clang builds the sanitized tree when it can build fuzz targets, which then come with it.
 # (Asked only when that tree is built: the probe compiles a program.)
@@ -123,6 +131,33 @@ package: setup-package
 	@$(MAKE) --no-print-directory -j$(JOBS) tree-package
 	@$(MAKE) --no-print-directory lintian
 
+# The browser edition: one static folder, $(WEB)/web. Its program disk and font come from
+# the native build in $(BUILD).
+web: play-build
+	@scripts/setup.sh web
+	@$(MAKE) --no-print-directory web-build
+
+web-build:
+	@rm -f $(WEB)/make.log
+	@$(call step,Configuring $(WEB),$(WEB)/make.log,$(WEB_ENV) emcmake cmake -S . -B $(WEB) \
+	  -DCMAKE_BUILD_TYPE=MinSizeRel -DQZ_WERROR=ON -DQZ_NATIVE_BUILD=$(abspath $(BUILD)))
+	@$(call step,Building $(WEB),$(WEB)/make.log,$(WEB_ENV) cmake --build $(WEB) -j$(JOBS))
+	@echo "The browser edition is in $(WEB)/web/"
+
+serve: web
+	node web/serve.mjs $(WEB)/web $(or $(PORT),8080)
+
+# The tests play the browser edition when it can be built here (setup installs emscripten
+# where the distribution has it); its test says so when it skips.
+web-for-test:
+	@if command -v emcc >/dev/null; then $(MAKE) --no-print-directory web-build; \
+	else echo "test: no emscripten: the browser edition is not built, its test is skipped"; fi
+
+# The browser edition's figures: transfer, first frame, idle processor use, tone pacing.
+bench-web: web
+	@web/test/deps.sh $(abspath $(WEB))/node
+	QZ_WORK=$(abspath $(WEB))/node node web/bench/bench.mjs $(WEB)/web $$(command -v chromium)
+
 # lintian fails on any error; its warnings and notes are shown.
 .PHONY: lintian
 lintian:
@@ -146,5 +181,5 @@ bench: setup-test
 	echo "bench: every goal met"
 
 clean:
-	rm -rf $(BUILD) $(SANITIZED) $(RELEASE) $(CLANG) $(PACKAGE)
+	rm -rf $(BUILD) $(SANITIZED) $(RELEASE) $(CLANG) $(PACKAGE) $(WEB)
 

@@ -5,25 +5,35 @@
 #
 #   scripts/setup.sh play      building and playing: the compiler, CMake, libpng, SDL2
 #   scripts/setup.sh package   and the tools that build and check the Debian package
+#   scripts/setup.sh web       and emscripten and node, for the browser edition
 #   scripts/setup.sh test      and the test and benchmark libraries, the validators of the
-#                              desktop entry and metainfo, Xvfb; clang for fuzzing if it can
+#                              desktop entry and metainfo, Xvfb; where the distribution has
+#                              them, clang for fuzzing and what the browser edition's test
+#                              needs
 set -euo pipefail
 
 goal=${1:-test}
 play=(build-essential cmake pkg-config libpng-dev libsdl2-dev)
 package=(dpkg-dev file lintian)
 test=(libgtest-dev libgmock-dev libbenchmark-dev desktop-file-utils appstream xvfb)
-# For the clang builds and fuzz targets only: installed when the distribution has them.
+# emscripten's node tools need acorn from node-acorn.
+web=(emscripten node-acorn nodejs)
+# For the clang builds, fuzz targets and the browser test only: installed when the
+# distribution has them.
 optional=()
 case "$goal" in
     play) required=("${play[@]}") ;;
     package) required=("${play[@]}" "${package[@]}") ;;
+    web | --web)
+        required=("${play[@]}" "${web[@]}")
+        optional=(npm chromium)
+        ;;
     test)
         required=("${play[@]}" "${package[@]}" "${test[@]}")
-        optional=(clang libclang-rt-14-dev)
+        optional=(clang libclang-rt-14-dev "${web[@]}" npm chromium)
         ;;
     *)
-        echo "usage: scripts/setup.sh play|package|test" >&2
+        echo "usage: scripts/setup.sh play|package|web|test" >&2
         exit 2
         ;;
 esac
@@ -34,7 +44,13 @@ if ! command -v dpkg-query >/dev/null 2>&1; then
 fi
 
 installed() {
-    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed' && return 0
+    # node and npm from another source come under other package names
+    case "$1" in
+        nodejs) command -v node >/dev/null 2>&1 ;;
+        npm) command -v npm >/dev/null 2>&1 ;;
+        *) return 1 ;;
+    esac
 }
 
 missing=()
@@ -54,7 +70,8 @@ elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
     as_root=(sudo -n env DEBIAN_FRONTEND=noninteractive)
 else
     if [ ${#missing[@]} -eq 0 ]; then
-        echo "setup: skipping ${missingOptional[*]} (for the clang builds only): not root, no sudo" >&2
+        echo "setup: skipping ${missingOptional[*]} (for fuzzing and the browser edition):" \
+             "not root, no sudo" >&2
         exit 0
     fi
     echo "setup: these packages are missing: ${wanted[*]}" >&2
@@ -69,7 +86,7 @@ for p in "${missingOptional[@]+"${missingOptional[@]}"}"; do
     if apt-cache show "$p" >/dev/null 2>&1; then
         available+=("$p")
     else
-        echo "setup: $p is not in this distribution; the clang builds will be left out" >&2
+        echo "setup: $p is not in this distribution; the builds that need it are skipped" >&2
     fi
 done
 toInstall=("${missing[@]+"${missing[@]}"}" "${available[@]+"${available[@]}"}")

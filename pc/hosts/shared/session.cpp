@@ -118,6 +118,8 @@ const char* displayName(DisplayKind kind) {
             return "terminal";
         case DisplayKind::Text:
             return "text";
+        case DisplayKind::Browser:
+            return "browser";
         case DisplayKind::None:
             break;
     }

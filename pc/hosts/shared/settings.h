@@ -9,7 +9,7 @@
 
 namespace pc {
 
-enum class DisplayKind { None, Window, Terminal, Text };
+enum class DisplayKind { None, Window, Terminal, Text, Browser };
 
 // PC_DISPLAY, PC_KEYS, PC_TRACE, PC_DRIVE_A, PC_WAV, PC_SCREENSHOT, PC_SOUND, PC_TEXT; built from
 // the environment by readSettings (settings_detail.h), or in code by a host that has none.
