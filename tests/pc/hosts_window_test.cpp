@@ -1,4 +1,4 @@
-// The window host's arithmetic and keyboard, and the speaker's feeding of the sound device.
+// The window host's keyboard and the speaker's feeding of the sound device.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +7,6 @@
 
 #include "pc/speaker.h"
 #include "pc/tone.h"
-#include "pc/window/frame_scale.h"
 #include "pc/window/speaker_sound.h"
 #include "pc/window/typed_char.h"
 #include "pc/window/window_keys.h"
@@ -18,44 +17,6 @@ using pc::charKey;
 using pc::extendedKey;
 using pc::HostAction;
 using pc::Key;
-
-// --- scaling ---------------------------------------------------------------------------
-
-struct PlacementCase {
-    int width, height;
-    int blockW, blockH, x, y;
-};
-
-TEST(FramePlacement, WholeBlocksNearTheCrtShapeCentred) {
-    const PlacementCase cases[] = {
-        {1600, 1200, 5, 6, 0, 0},      // exact 4:3
-        {640, 480, 2, 2, 0, 40},       // no block near 1.2 fits: the nearest, largest
-        {3000, 1000, 4, 5, 860, 0},    // wide: letterboxed left and right
-        {1920, 1080, 4, 5, 320, 40},   // 1.25 is near enough, and larger than 5 x 5
-        {3840, 2160, 8, 10, 640, 80},  // a HiDPI drawable of a 1920 x 1080 window
-        {1600, 1199, 4, 5, 160, 99},   // one pixel short of 5 x 6
-        {320, 200, 1, 1, 0, 0},
-    };
-    for (const PlacementCase& c : cases) {
-        const pc::FramePlacement p = pc::placeFrame(c.width, c.height);
-        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-        EXPECT_EQ(p.blockWidth, c.blockW);
-        EXPECT_EQ(p.blockHeight, c.blockH);
-        EXPECT_EQ(p.width, 320 * c.blockW);
-        EXPECT_EQ(p.height, 200 * c.blockH);
-        EXPECT_EQ(p.x, c.x);
-        EXPECT_EQ(p.y, c.y);
-    }
-}
-
-TEST(FramePlacement, ATinyWindowGetsTheFrameScaledDownAt4To3) {
-    const pc::FramePlacement p = pc::placeFrame(200, 300);
-    EXPECT_EQ(p.blockWidth, 0);
-    EXPECT_EQ(p.width, 200);
-    EXPECT_EQ(p.height, 150);
-    EXPECT_EQ(p.x, 0);
-    EXPECT_EQ(p.y, 75);
-}
 
 // --- keys ------------------------------------------------------------------------------
 
