@@ -54,7 +54,8 @@ Outcome runGame(const fs::path& dir, const fs::path& keys, const char* trace) {
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     Outcome outcome;
-    outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    outcome.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     outcome.maxRssKiB = usage.ru_maxrss;
     return outcome;

@@ -27,6 +27,7 @@
 #include "pc/machine.h"
 #include "pc/speaker.h"
 #include "pc/video.h"
+#include "xvfb.h"
 
 namespace {
 
@@ -46,41 +47,6 @@ void typeKeyLater(std::chrono::milliseconds delay) {
     SDL_PushEvent(&event);
 }
 
-// An Xvfb of our own on the first free display number; its pid, or -1.
-pid_t startXvfb() {
-    for (int screen = 99; screen < 140; ++screen) {
-        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(screen);
-        const std::string lock = "/tmp/.X" + std::to_string(screen) + "-lock";
-        struct stat st {};
-        if (stat(socket.c_str(), &st) == 0 || stat(lock.c_str(), &st) == 0) continue;
-        const std::string display = ":" + std::to_string(screen);
-        std::string args[] = {"Xvfb", display, "-screen", "0", "1600x1200x24", "-nolisten", "tcp"};
-        char* argv[8];
-        for (int i = 0; i < 7; ++i) argv[i] = args[i].data();
-        argv[7] = nullptr;
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = -1;
-        const int failed = posix_spawnp(&pid, "Xvfb", &files, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&files);
-        if (failed) return -1;
-        for (int i = 0; i < 100; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            if (stat(socket.c_str(), &st) == 0) {
-                setenv("DISPLAY", display.c_str(), 1);
-                return pid;
-            }
-            if (waitpid(pid, nullptr, WNOHANG) == pid) return -1;
-        }
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        return -1;
-    }
-    return -1;
-}
-
 }  // namespace
 
 int run(double waitSeconds);
@@ -89,7 +55,7 @@ int main(int argc, char** argv) {
     const double waitSeconds = argc > 1 ? std::atof(argv[1]) : 10.0;
     pid_t xvfb = -1;
     if (!std::getenv("DISPLAY")) {
-        xvfb = startXvfb();
+        xvfb = startXvfb("1600x1200x24");
         if (xvfb < 0) {
             std::printf("window host: skipped, no X display and no Xvfb to start\n");
             return 0;
