@@ -53,7 +53,9 @@ void dropPending(SpeakerFeed& feed);
 class SpeakerSound {
   public:
     // `enabled` false (PC_SOUND=off) opens no device. Without a device the pace stays.
-    explicit SpeakerSound(bool enabled);
+    // With `openAtFirstBurst` nothing is probed until the first burst, so that a host can
+    // show itself first (a missing device can take a tenth of a second to be found out).
+    explicit SpeakerSound(bool enabled, bool openAtFirstBurst = false);
     ~SpeakerSound();
     SpeakerSound(const SpeakerSound&) = delete;
     SpeakerSound& operator=(const SpeakerSound&) = delete;

@@ -105,7 +105,7 @@ bool WindowDisplay::open() {
     }
     SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenHeight);
     SDL_StartTextInput();
-    sound_ = std::make_unique<SpeakerSound>(settings_.sound);
+    sound_ = std::make_unique<SpeakerSound>(settings_.sound, true);
     return true;
 }
 
