@@ -157,6 +157,12 @@ void WindowDisplay::act(Machine& m, HostAction action) {
             insertNextDisk(m.drive);
             note_.clear();
             break;
+        case HostAction::EjectDisk:
+            ejectDisk(m.drive);
+            note_.clear();
+            break;
+        case HostAction::Paste:
+            break;
         case HostAction::Screenshot:
             note_ = saveScreenshot(m);
             std::cerr << note_ << "\n";

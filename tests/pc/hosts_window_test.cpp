@@ -78,6 +78,9 @@ TEST(WindowKeys, HostKeysAndKeysThatTypeText) {
         {SDLK_RETURN, KMOD_LALT, HostAction::ToggleFullScreen},
         {SDLK_F4, KMOD_LCTRL, HostAction::NextDisk},
         {SDLK_F5, KMOD_RCTRL, HostAction::Screenshot},
+        {SDLK_F4, KMOD_LCTRL | KMOD_LSHIFT, HostAction::EjectDisk},
+        {SDLK_v, KMOD_LCTRL, HostAction::Paste},
+        {SDLK_INSERT, KMOD_LSHIFT, HostAction::Paste},
     };
     for (const Case& c : actions) {
         const pc::KeyDownResult r = pc::decodeKeyDown(keysym(c.sym, c.mod));
@@ -116,6 +119,23 @@ TEST(WindowKeys, AKeyTakenFromItsEventIsNotDeliveredAgainAsText) {
     pc::takeKeyDown(decoder, keysym(SDLK_LSHIFT, KMOD_LSHIFT));
     EXPECT_TRUE(pc::takeTextInput(decoder, "x").empty());
     EXPECT_EQ(pc::takeTextInput(decoder, "y"), std::vector<Key>{charKey('y')});
+}
+
+TEST(WindowKeys, PastedTextTypesOnlyWhatThePcHasKeysFor) {
+    const auto codes = [](std::string_view text) {
+        std::string typed;
+        for (const Key& key : pc::pastedKeys(text)) {
+            EXPECT_EQ(key.scan, 0);
+            typed += static_cast<char>(key.code);
+        }
+        return typed;
+    };
+    EXPECT_EQ(codes("IT IS RED\nNO\n"), "IT IS RED\rNO\r");
+    EXPECT_EQ(codes("A\r\nB\rC"), "A\rB\rC");  // every kind of line break, once
+    EXPECT_EQ(codes("a\tb"), "a\tb");
+    // No key on the PC: accented letters, a euro sign, an emoji, control characters.
+    EXPECT_EQ(codes("caf\xC3\xA9 \xE2\x82\xAC" "5 \xF0\x9F\x99\x82!\x01\x7F"), "caf 5 !");
+    EXPECT_EQ(codes("\xC3"), "");  // cut short
 }
 
 // --- speaker feed ----------------------------------------------------------------------
