@@ -26,6 +26,8 @@ struct Display {
 
 struct DisplaySettings {
     bool sound = true;  // PC_SOUND
+    // The terminal takes over when the window cannot open (the window says so in one line).
+    bool terminalFallback = false;
 };
 
 // Each returns nullptr with a message on stderr when the host cannot start.
