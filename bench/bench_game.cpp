@@ -113,7 +113,8 @@ int main(int argc, char** argv) {
         std::printf("time per thinking step (start and end of %.1f ms taken off):\n",
                     none.best.seconds * 1e3);
         for (const int things : {10, 30, 100, 233}) {
-            const Measured m = things == turns ? main : measure(dir, things, things > turns ? 1 : 3);
+            const Measured m =
+                things == turns ? main : measure(dir, things, things > turns ? 1 : 3);
             std::printf("  %3d things: %8ld steps, %.2f us a step\n", things, m.steps,
                         1e6 * (m.best.seconds - none.best.seconds) / static_cast<double>(m.steps));
             std::fflush(stdout);

@@ -5,13 +5,13 @@
 
 #include <string>
 
-#include "pc/dos.h"
-#include "pc/machine.h"
-#include "pc/screenread.h"
-#include "pc/session.h"
-#include "pc/speaker.h"
-#include "pc/tone.h"
-#include "pc/video.h"
+#include "pc/devices/dos.h"
+#include "pc/devices/machine.h"
+#include "pc/devices/speaker.h"
+#include "pc/devices/video.h"
+#include "pc/hosts/headless/headless.h"
+#include "pc/hosts/shared/screenread.h"
+#include "pc/hosts/shared/tone.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include <thread>
 #include <vector>
 
-#include "pc/speaker.h"
+#include "pc/devices/speaker.h"
 #include "xvfb.h"
 
 namespace fs = std::filesystem;

@@ -23,10 +23,11 @@
 #include <string>
 #include <thread>
 
-#include "pc/display.h"
-#include "pc/machine.h"
-#include "pc/speaker.h"
-#include "pc/video.h"
+#include "pc/devices/machine.h"
+#include "pc/devices/speaker.h"
+#include "pc/devices/video.h"
+#include "pc/hosts/window/window_display.h"
+#include "tests/support/scripted_host.h"
 #include "xvfb.h"
 
 namespace {
@@ -75,7 +76,8 @@ int run(double waitSeconds) {
         settings.sound = std::strcmp(sound, "off") != 0;
     auto display = pc::makeWindowDisplay(settings);
     if (!display) return 1;
-    pc::Machine m;
+    qz_test::ScriptedHost host;  // the machine's own port; the bench calls the display itself
+    pc::Machine m(host);
     m.drive.disks.push_back(pc::Disk{".", std::nullopt, "."});
     pc::setVideoMode(m.video, 4);
     for (int c = 0; c < 40; ++c) {

@@ -4,9 +4,9 @@
 #include <span>
 
 #include "copier/font/files.h"
-#include "pc/dos.h"
-#include "pc/graphics.h"
-#include "pc/machine.h"
+#include "pc/devices/dos.h"
+#include "pc/devices/graphics.h"
+#include "pc/devices/machine.h"
 
 namespace copier {
 

@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "pc/dos.h"
-#include "pc/drive.h"
-#include "pc/machine.h"
+#include "pc/devices/dos.h"
+#include "pc/devices/drive.h"
+#include "pc/devices/machine.h"
 
 namespace copier {
 

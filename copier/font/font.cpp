@@ -4,8 +4,8 @@
 #include <span>
 
 #include "copier/font/files.h"
-#include "pc/machine.h"
-#include "pc/video.h"
+#include "pc/devices/machine.h"
+#include "pc/devices/video.h"
 
 namespace copier {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "pc/frame.h"
-#include "pc/graphics.h"
+#include "pc/devices/frame.h"
+#include "pc/devices/graphics.h"
 
 namespace pc {
 struct Machine;

@@ -1,6 +1,6 @@
 #include "game/dialogue/dialogue.h"
 #include "game/dialogue/texts.h"
-#include "pc/dos.h"
+#include "pc/devices/dos.h"
 
 namespace game {
 

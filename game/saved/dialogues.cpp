@@ -2,8 +2,8 @@
 #include <string_view>
 
 #include "game/saved/saved.h"
-#include "pc/dos.h"
-#include "pc/drive.h"
+#include "pc/devices/dos.h"
+#include "pc/devices/drive.h"
 
 namespace game {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "game/saved/saved.h"
-#include "pc/dos.h"
-#include "pc/drive.h"
+#include "pc/devices/dos.h"
+#include "pc/devices/drive.h"
 
 namespace game {
 

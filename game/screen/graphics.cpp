@@ -7,10 +7,10 @@
 #include <utility>
 
 #include "game/screen/screen.h"
-#include "pc/dos.h"
-#include "pc/frame.h"
-#include "pc/machine.h"
-#include "pc/video.h"
+#include "pc/devices/dos.h"
+#include "pc/devices/frame.h"
+#include "pc/devices/machine.h"
+#include "pc/devices/video.h"
 
 namespace game {
 

@@ -1,7 +1,7 @@
 // Keys and the line editor of the input area.
 #include "game/screen/screen.h"
-#include "pc/dos.h"
-#include "pc/machine.h"
+#include "pc/devices/dos.h"
+#include "pc/devices/machine.h"
 
 namespace game {
 

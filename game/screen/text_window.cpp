@@ -3,8 +3,8 @@
 #include <string_view>
 
 #include "game/screen/screen.h"
-#include "pc/machine.h"
-#include "pc/video.h"
+#include "pc/devices/machine.h"
+#include "pc/devices/video.h"
 
 namespace game {
 

@@ -2,8 +2,8 @@
 #include <array>
 
 #include "game/screen/screen.h"
-#include "pc/dos.h"
-#include "pc/speaker.h"
+#include "pc/devices/dos.h"
+#include "pc/devices/speaker.h"
 
 namespace game {
 

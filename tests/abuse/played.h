@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "game/dialogue/dialogue.h"
-#include "pc/session.h"
+#include "pc/hosts/headless/headless.h"
 
 namespace abuse {
 

@@ -23,9 +23,9 @@
 #include "game/knowledge/knowledge.h"
 #include "game/saved/saved.h"
 #include "game/screen/screen.h"
-#include "pc/dos.h"
-#include "pc/machine.h"
-#include "pc/session.h"
+#include "pc/devices/dos.h"
+#include "pc/devices/machine.h"
+#include "pc/hosts/headless/headless.h"
 #include "tests/support/scratch_disk.h"
 
 namespace abuse {
@@ -222,16 +222,9 @@ inline SessionFigures runSession(const Script& script, const std::vector<pc::Dis
         settings.display = pc::DisplayKind::None;
         settings.keysText = std::move(text);
         settings.disks = disks;
-        std::size_t taken = 0;
-        const int status = pc::runProgram(settings, [&](pc::Machine& m) {
-            // Also when the program ends by unwinding.
-            struct NoteTaken {
-                pc::Machine& m;
-                std::size_t& taken;
-                ~NoteTaken() { taken = m.session->nextItem; }
-            } note{m, taken};
-            program(m);
-        });
+        const pc::RunResult run = pc::runHeadless(settings, program);
+        const int status = run.status;
+        const std::size_t taken = run.scriptItemsTaken;
         ++figures.runs;
         ++figures.statuses[status];
         figures.itemsTaken += taken;

@@ -16,9 +16,10 @@
 #include <vector>
 
 #include "copier/font/files.h"
-#include "pc/dos.h"
-#include "pc/machine.h"
-#include "pc/session.h"
+#include "pc/devices/dos.h"
+#include "pc/devices/machine.h"
+#include "pc/hosts/headless/headless.h"
+#include "tests/support/scripted_host.h"
 
 namespace fs = std::filesystem;
 
@@ -347,10 +348,10 @@ TEST(RecordFiles, AShortWriteIsARuntimeError) {
         fs::temp_directory_path() / ("progcopy_full_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
-    pc::Machine m;
+    qz_test::ScriptedHost host;
+    pc::Machine m(host);
     m.drive.disks = {pc::Disk{dir, 300, dir.string() + "@300"}};
     const Bytes data(2 * 128, 0x11);
-    testing::internal::CaptureStderr();
     int status = -1;
     copier::RecordFile f;
     try {
@@ -363,7 +364,7 @@ TEST(RecordFiles, AShortWriteIsARuntimeError) {
         status = e.status;
     }
     EXPECT_EQ(status, 72);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Runtime error 72 at write pixem.pak\n");
+    EXPECT_EQ(host.standardError, "Runtime error 72 at write pixem.pak\n");
     EXPECT_EQ(fs::file_size(dir / "px.exe"), 256u);
     EXPECT_EQ(fs::file_size(dir / "pixem.pak"), 44u);
     pc::dosClose(m, f.handle);

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "pc/machine.h"
-#include "pc/session.h"
+#include "pc/devices/dos.h"
+#include "pc/devices/machine.h"
+#include "tests/support/scripted_host.h"
 
 namespace fs = std::filesystem;
 
@@ -218,7 +219,8 @@ class FontFile : public testing::Test {
     }
 
     fs::path dir;
-    pc::Machine m;
+    qz_test::ScriptedHost host;
+    pc::Machine m{host};
     copier::Screen screen;
 };
 
@@ -239,15 +241,14 @@ TEST_F(FontFile, AShortFileLeavesTheGlyphsItDoesNotReachEmpty) {
 }
 
 TEST_F(FontFile, AMissingFileIsARuntimeError) {
-    testing::internal::CaptureStderr();
     EXPECT_EQ(load(), 2);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Runtime error 2 at open kqchrset.fnt\n");
+    EXPECT_EQ(host.standardError, "Runtime error 2 at open kqchrset.fnt\n");
 
     writeFont(768);
     pc::ejectDisk(m.drive);
-    testing::internal::CaptureStderr();
+    host.standardError.clear();
     EXPECT_EQ(load(), 21);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Runtime error 21 at open kqchrset.fnt\n");
+    EXPECT_EQ(host.standardError, "Runtime error 21 at open kqchrset.fnt\n");
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 #include "disk/tools/checks/disk_checks.h"
 #include "game/dialogue/dialogue.h"
 #include "game/screen/screen.h"
-#include "pc/machine.h"
-#include "pc/session.h"
+#include "pc/devices/machine.h"
+#include "pc/hosts/headless/headless.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/keys.h"
-#include "pc/keyscript.h"
-#include "pc/keyscript_detail.h"
+#include "pc/devices/keys.h"
+#include "pc/hosts/shared/keyscript.h"
+#include "pc/hosts/shared/keyscript_detail.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "game/knowledge/knowledge.h"
 #include "game/saved/saved.h"
 #include "game/screen/screen.h"
-#include "pc/dos.h"
-#include "pc/machine.h"
-#include "pc/session.h"
+#include "pc/devices/dos.h"
+#include "pc/devices/machine.h"
+#include "tests/support/scripted_host.h"
 
 namespace {
 
@@ -35,11 +35,11 @@ struct NoDialogue : game::SaveDialogueSeams {
     void showThinking() override {}
 };
 
-// One machine for the whole run; the key script holds more ENTERs than any read may take.
+// One machine for the whole run; the host holds more ENTERs than any read may take.
 struct Rig {
     std::filesystem::path dir;
-    pc::Session session;
-    pc::Machine machine;
+    qz_test::ScriptedHost host;
+    pc::Machine machine{host};
     game::Screen screen{machine};
     game::KnowledgeBase kb;
     NoDialogue seams;
@@ -51,9 +51,6 @@ struct Rig {
         std::string pattern = (base / "fuzz_knowledge_XXXXXX").string();
         if (!::mkdtemp(pattern.data())) fail("no scratch directory");
         dir = pattern;
-        session.scripted = true;
-        session.script.assign(4, pc::ScriptItem{pc::ScriptItem::Kind::Key, pc::charKey(13), 0});
-        machine.session = &session;
         machine.clock.isVirtual = true;
         machine.drive.disks.push_back(pc::Disk{dir, std::nullopt, dir.string()});
         machine.drive.current = 0;
@@ -147,7 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (fd < 0 || ::write(fd, data, size) != static_cast<ssize_t>(size) || ::close(fd) != 0)
         fail("cannot write the input");
 
-    rig.session.nextItem = 0;
+    rig.host.keys.assign(4, pc::charKey(13));
+    rig.host.waits = 0;
     game::clearKnowledge(rig.kb);
     const int handle = pc::dosOpen(rig.machine, "FUZZ", pc::OpenMode::Read);
     if (handle < 0) fail("cannot open the input");
@@ -163,10 +161,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool readable = parsed.whole && parsed.poolEnd <= game::poolSize;
     if (read != readable) fail(read ? "read a file it should refuse" : "refused a good file");
     if (read) {
-        if (rig.session.nextItem != 0) fail("waited after a good read");
+        if (rig.host.waits != 0) fail("waited after a good read");
         expectStoreHolds(rig.kb, parsed);
     } else {
-        if (rig.session.nextItem != 1) fail("a refused file did not wait once");
+        if (rig.host.waits != 1) fail("a refused file did not wait once");
         if (rig.kb.things() || rig.kb.used() != game::firstRecordPos)
             fail("the store kept records");
     }

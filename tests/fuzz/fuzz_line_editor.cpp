@@ -13,10 +13,10 @@
 
 #include "game/language/language.h"
 #include "game/screen/screen.h"
-#include "pc/frame.h"
-#include "pc/keys.h"
-#include "pc/machine.h"
-#include "pc/session.h"
+#include "pc/devices/frame.h"
+#include "pc/devices/keys.h"
+#include "pc/devices/machine.h"
+#include "pc/run.h"
 
 namespace {
 

@@ -3,13 +3,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
-#include "pc/dos.h"
-#include "pc/font.h"
-#include "pc/frame.h"
-#include "pc/machine.h"
-#include "pc/video.h"
+#include "pc/devices/dos.h"
+#include "pc/devices/font.h"
+#include "pc/devices/frame.h"
+#include "pc/devices/machine.h"
+#include "pc/devices/video.h"
+#include "tests/support/scripted_host.h"
 
 namespace fs = std::filesystem;
 
@@ -138,7 +141,8 @@ class DriveA : public ::testing::Test {
     }
 
     fs::path root;
-    pc::Machine m;
+    qz_test::ScriptedHost host;
+    pc::Machine m{host};
 };
 
 TEST_F(DriveA, NamesAreLookedUpIgnoringCase) {
@@ -233,6 +237,64 @@ TEST_F(DriveA, RenameReplacesInOneStep) {
     EXPECT_FALSE(fs::exists(root / "one" / "Game"));
 }
 
+// The host hears of every change to a disk's files, and of nothing else.
+TEST_F(DriveA, TheHostIsToldOfEachChangeToADisksFiles) {
+    put(root / "one" / "OLD", "old");
+    const auto changesOf = [&](const std::function<void()>& step) {
+        host.changedDisks.clear();
+        step();
+        return host.changedDisks;
+    };
+    const std::vector<int> none, first{0}, second{1};
+    int h = -1;
+    EXPECT_EQ(changesOf([&] { h = pc::dosOpen(m, "OLD", pc::OpenMode::Read); }), none);
+    EXPECT_EQ(changesOf([&] { read(h, 3); }), none);
+    EXPECT_EQ(changesOf([&] { pc::dosClose(m, h); }), none);
+    EXPECT_EQ(changesOf([&] { pc::dosFindFirst(m, "OLD"); }), none);
+    EXPECT_EQ(changesOf([&] { pc::dosOpen(m, "MISSING", pc::OpenMode::Write); }), none);
+    EXPECT_EQ(changesOf([&] { pc::dosDelete(m, "MISSING"); }), none);
+
+    pc::insertDisk(m.drive, 1);
+    EXPECT_EQ(changesOf([&] { h = pc::dosCreate(m, "NEW"); }), second);
+    EXPECT_EQ(changesOf([&] { write(h, "abc"); }), second);
+    EXPECT_EQ(changesOf([&] { write(h, ""); }), none);
+    EXPECT_EQ(changesOf([&] { pc::dosClose(m, h); }), second);
+    EXPECT_EQ(changesOf([&] { pc::dosRename(m, "NEW", "NEWER"); }), second);
+    EXPECT_EQ(changesOf([&] { pc::dosDelete(m, "newer"); }), second);
+
+    // A file written on disk 1 and closed after its disk left the drive changed nothing more.
+    pc::insertDisk(m.drive, 0);
+    h = pc::dosOpen(m, "OLD", pc::OpenMode::ReadWrite);
+    EXPECT_EQ(changesOf([&] { write(h, "new"); }), first);
+    pc::ejectDisk(m.drive);
+    EXPECT_EQ(changesOf([&] { pc::dosClose(m, h); }), none);
+}
+
+TEST(Host, StandardErrorAndTheEndOfTheKeysGoThroughThePort) {
+    qz_test::ScriptedHost host;
+    pc::Machine m(host);
+    const std::string text = "Runtime error 2\n";
+    EXPECT_EQ(pc::dosWrite(m, pc::kStandardError,
+                           {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}),
+              static_cast<int>(text.size()));
+    EXPECT_EQ(host.standardError, text);
+
+    host.keys = {pc::extendedKey(pc::scan::kF1)};
+    EXPECT_EQ(pc::dosReadKey(m), 0);
+    EXPECT_EQ(pc::dosReadKey(m), pc::scan::kF1);  // the second byte needs no wait
+    EXPECT_EQ(host.waits, 1u);
+    for (const bool closed : {false, true}) {
+        host.closeWhenOut = closed;
+        int status = -1;
+        try {
+            pc::dosReadKey(m);
+        } catch (const pc::ProgramExit& exit) {
+            status = exit.status;
+        }
+        EXPECT_EQ(status, closed ? 0 : pc::kExitNoMoreKeys);
+    }
+}
+
 TEST_F(DriveA, ReadOnlyDiskRefusesCreation) {
     if (::geteuid() == 0) GTEST_SKIP() << "root ignores directory permissions";
     fs::permissions(root / "one", fs::perms::owner_read | fs::perms::owner_exec);
@@ -255,7 +317,8 @@ TEST_F(DriveA, DriveActions) {
 }
 
 TEST(Clock, VirtualTimeOfDay) {
-    pc::Machine m;
+    qz_test::ScriptedHost host;
+    pc::Machine m(host);
     m.clock.isVirtual = true;
     m.clock.virtualSeconds = 3661.5;
     const pc::DosTime t = pc::dosGetTime(m);
@@ -272,7 +335,8 @@ TEST(Clock, VirtualTimeOfDay) {
 namespace {
 
 TEST(Clock, VirtualTimeMovesForAProgramThatKeepsReadingIt) {
-    pc::Machine m;
+    qz_test::ScriptedHost host;
+    pc::Machine m(host);
     m.clock.isVirtual = true;
     m.clock.virtualSeconds = 0.1;
     // Reads between tones and keys see one time, as a strict reading of the clock would...

@@ -4,8 +4,8 @@
 #include <random>
 #include <vector>
 
-#include "pc/frame.h"
-#include "pc/video.h"
+#include "pc/devices/frame.h"
+#include "pc/devices/video.h"
 
 namespace {
 

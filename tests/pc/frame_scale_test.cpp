@@ -1,5 +1,5 @@
 // The window's picture: where the frame goes, and its sharp scaling, in whole or in part.
-#include "pc/window/frame_scale.h"
+#include "pc/hosts/window/frame_scale.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/frame.h"
-#include "pc/video.h"
+#include "pc/devices/frame.h"
+#include "pc/devices/video.h"
 
 namespace {
 

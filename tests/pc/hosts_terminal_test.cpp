@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "pc/frame.h"
-#include "pc/terminal/term_keys.h"
-#include "pc/terminal/term_screen.h"
-#include "pc/video.h"
+#include "pc/devices/frame.h"
+#include "pc/devices/video.h"
+#include "pc/hosts/terminal/term_keys.h"
+#include "pc/hosts/terminal/term_screen.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "pc/speaker.h"
-#include "pc/tone.h"
-#include "pc/window/speaker_sound.h"
-#include "pc/window/typed_char.h"
-#include "pc/window/window_keys.h"
+#include "pc/devices/speaker.h"
+#include "pc/hosts/shared/sound/speaker_sound.h"
+#include "pc/hosts/shared/tone.h"
+#include "pc/hosts/shared/typed_char.h"
+#include "pc/hosts/window/window_keys.h"
 
 namespace {
 
@@ -134,7 +134,9 @@ TEST(WindowKeys, PastedTextTypesOnlyWhatThePcHasKeysFor) {
     EXPECT_EQ(codes("A\r\nB\rC"), "A\rB\rC");  // every kind of line break, once
     EXPECT_EQ(codes("a\tb"), "a\tb");
     // No key on the PC: accented letters, a euro sign, an emoji, control characters.
-    EXPECT_EQ(codes("caf\xC3\xA9 \xE2\x82\xAC" "5 \xF0\x9F\x99\x82!\x01\x7F"), "caf 5 !");
+    EXPECT_EQ(codes("caf\xC3\xA9 \xE2\x82\xAC"
+                    "5 \xF0\x9F\x99\x82!\x01\x7F"),
+              "caf 5 !");
     EXPECT_EQ(codes("\xC3"), "");  // cut short
 }
 

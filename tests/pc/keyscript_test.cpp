@@ -1,12 +1,12 @@
 // Key scripts: every escape, every error, and the names the trace gives keys.
-#include "pc/keyscript.h"
+#include "pc/hosts/shared/keyscript.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "pc/keys.h"
+#include "pc/devices/keys.h"
 
 namespace {
 

@@ -9,19 +9,20 @@
 #include <string>
 #include <vector>
 
-#include "pc/display.h"
-#include "pc/dos.h"
-#include "pc/drive.h"
-#include "pc/machine.h"
-#include "pc/session.h"
-#include "pc/session_run.h"
-#include "pc/speaker.h"
+#include "pc/devices/dos.h"
+#include "pc/devices/drive.h"
+#include "pc/devices/machine.h"
+#include "pc/devices/speaker.h"
+#include "pc/hosts/shared/display.h"
+#include "pc/hosts/shared/session.h"
+#include "tests/support/scratch_disk.h"
 
 namespace {
 
 struct Log {
     int shows = 0;
     std::vector<bool> burstBlocks;
+    std::vector<int> changedDisks;
 };
 
 // Hands out keys in order; a key of code 255 stands for Ctrl+F4 before the next key.
@@ -39,27 +40,26 @@ struct FakeDisplay : pc::Display {
         }
         return key;
     }
-    void pollKeys(pc::Machine& m) override {
-        while (!ahead.empty()) {
-            m.keyboard.typedAhead.push_back(ahead.front());
-            ahead.pop_front();
-        }
+    std::vector<pc::Key> pollKeys(pc::Machine&) override {
+        std::vector<pc::Key> pressed(ahead.begin(), ahead.end());
+        ahead.clear();
+        return pressed;
     }
     void playBurst(pc::Machine&, int, int, bool block) override {
         log.burstBlocks.push_back(block);
     }
+    void diskFilesChanged(pc::Machine&, int disk) override { log.changedDisks.push_back(disk); }
     Log& log;
     std::deque<std::optional<pc::Key>> keys;
     std::deque<pc::Key> ahead;
 };
 
-pc::DisplayMakers fake(Log& log, std::deque<std::optional<pc::Key>> keys,
-                       std::deque<pc::Key> ahead = {}) {
-    pc::DisplayMakers makers;
-    makers.window = [&log, keys, ahead](const pc::DisplaySettings&) {
-        return std::make_unique<FakeDisplay>(log, keys, ahead);
-    };
-    return makers;
+// The window host, played by the fake display.
+std::vector<pc::HostChoice> fake(Log& log, std::deque<std::optional<pc::Key>> keys,
+                                 std::deque<pc::Key> ahead = {}) {
+    return {{pc::DisplayKind::Window, [&log, keys, ahead](const pc::DisplaySettings&) {
+                 return std::make_unique<FakeDisplay>(log, keys, ahead);
+             }}};
 }
 
 std::vector<std::string> events(const std::string& trace) {
@@ -88,8 +88,8 @@ TEST(PersonRun, TypedAheadKeysComeFirstThenTheDisplaysKeys) {
             pc::dosReadKey(m);  // the window is closed
             got += '!';
         },
-        &result,
-        fake(log, {pc::charKey('Y'), pc::Key{255, 0}, pc::charKey('Z')}, {pc::charKey('X')}));
+        fake(log, {pc::charKey('Y'), pc::Key{255, 0}, pc::charKey('Z')}, {pc::charKey('X')}),
+        &result, true);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(got, "XYZ");
     EXPECT_EQ(events(result.trace),
@@ -112,10 +112,28 @@ TEST(PersonRun, AScriptedRunShowsEachWaitAndNeverBlocks) {
                 pc::dosReadKey(m);
             }
         },
-        &result, fake(log, {}));
+        fake(log, {}), &result, true);
     EXPECT_EQ(status, 124);
     EXPECT_EQ(log.shows, 3);
     EXPECT_EQ(log.burstBlocks, (std::vector<bool>{false, false, false}));
+}
+
+// A host that keeps its disks elsewhere hears which disk to store.
+TEST(PersonRun, TheDisplayHearsOfChangedFiles) {
+    Log log;
+    qz_test::ScratchDisk disk;
+    pc::Settings settings;
+    settings.display = pc::DisplayKind::Window;
+    settings.disks = {disk.disk(), disk.disk()};
+    const int status = pc::runSession(
+        settings,
+        [&](pc::Machine& m) {
+            pc::insertDisk(m.drive, 1);
+            pc::dosClose(m, pc::dosCreate(m, "SAVE"));
+        },
+        fake(log, {}));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(log.changedDisks, (std::vector<int>{1, 1}));  // created, closed
 }
 
 TEST(PersonRun, ADisplayThatCannotStartStopsTheRun) {
@@ -123,8 +141,7 @@ TEST(PersonRun, ADisplayThatCannotStartStopsTheRun) {
     settings.display = pc::DisplayKind::Terminal;
     bool ran = false;
     testing::internal::CaptureStderr();
-    const int status = pc::runSession(
-        settings, [&](pc::Machine&) { ran = true; }, nullptr, pc::DisplayMakers{});
+    const int status = pc::runSession(settings, [&](pc::Machine&) { ran = true; }, {});
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, 2);
     EXPECT_FALSE(ran);

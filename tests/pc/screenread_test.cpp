@@ -1,13 +1,13 @@
 // Reading the frame as text cells: glyphs drawn with the built-in font and read back.
-#include "pc/screenread.h"
+#include "pc/hosts/shared/screenread.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "pc/font.h"
-#include "pc/frame.h"
-#include "pc/video.h"
+#include "pc/devices/font.h"
+#include "pc/devices/frame.h"
+#include "pc/devices/video.h"
 
 namespace {
 

@@ -1,6 +1,4 @@
 // Headless runs: the trace, the virtual clock, drive actions, the WAV and the screenshot.
-#include "pc/session.h"
-
 #include <gtest/gtest.h>
 #include <png.h>
 #include <unistd.h>
@@ -11,12 +9,15 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
-#include "pc/dos.h"
-#include "pc/machine.h"
-#include "pc/speaker.h"
-#include "pc/video.h"
+#include "pc/devices/dos.h"
+#include "pc/devices/machine.h"
+#include "pc/devices/speaker.h"
+#include "pc/devices/video.h"
+#include "pc/hosts/headless/headless.h"
+#include "pc/run.h"
 #include "tests/support/scratch_disk.h"
 
 namespace fs = std::filesystem;
@@ -141,6 +142,28 @@ TEST(Session, DriveActionsComeBeforeTheNextKey) {
     EXPECT_EQ(events, (std::vector<std::string>{"screen", "disk 2", "key a", "screen", "disk 3",
                                                 "disk none", "key b", "screen", "disk 1", "key c",
                                                 "screen", "disk 2", "exit 124"}));
+}
+
+// A run that ends early says how far into its script it got, so that the next run can start
+// there: the keys taken and the drive actions carried out before them.
+TEST(Session, AHeadlessRunTellsHowMuchOfItsScriptItTook) {
+    const std::vector<pc::Disk> disks{pc::Disk{".", std::nullopt, "."}};
+    const auto readKeys = [](int count) {
+        return [count](pc::Machine& m) {
+            for (int i = 0; i < count; ++i) pc::dosReadKey(m);
+            pc::dosExit(m, 3);
+        };
+    };
+    pc::Settings settings;
+    settings.keysText = "a<SWAP>b<EJECT>";
+    settings.disks = disks;
+    for (const auto& [keys, taken, status] :
+         {std::tuple{1, 1u, 3}, std::tuple{2, 3u, 3}, std::tuple{3, 4u, 124}}) {
+        const pc::RunResult run = pc::runHeadless(settings, readKeys(keys));
+        EXPECT_EQ(run.status, status) << keys;
+        EXPECT_EQ(run.scriptItemsTaken, taken) << keys;
+        EXPECT_EQ(run.trace, "") << "kept only when asked for";
+    }
 }
 
 TEST(Session, ADiskNumberBeyondTheDisksIsABadScript) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/settings_detail.h"
+#include "pc/hosts/shared/settings_detail.h"
 #include "tests/support/scratch_disk.h"
 
 namespace fs = std::filesystem;

@@ -1,12 +1,12 @@
 // Tone synthesis: exact length over many bursts, and silence above the Nyquist frequency.
-#include "pc/tone.h"
+#include "pc/hosts/shared/tone.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "pc/speaker.h"
+#include "pc/devices/speaker.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 
 #include <vector>
 
-#include "pc/drive.h"
-#include "pc/font.h"
-#include "pc/window/frame_scale.h"
-#include "pc/window/notice.h"
+#include "pc/devices/drive.h"
+#include "pc/devices/font.h"
+#include "pc/hosts/window/frame_scale.h"
+#include "pc/hosts/window/notice.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "pc/drive.h"
+#include "pc/devices/drive.h"
 
 namespace qz_test {
 

@@ -7,10 +7,10 @@
 #include "disk/tools/knowtext/knowledge_text.h"
 #include "game/saved/saved.h"
 #include "game/screen/screen.h"
-#include "pc/dos.h"
-#include "pc/machine.h"
-#include "pc/screenread.h"
-#include "pc/session.h"
+#include "pc/devices/dos.h"
+#include "pc/devices/machine.h"
+#include "pc/hosts/headless/headless.h"
+#include "pc/hosts/shared/screenread.h"
 
 namespace disk {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/session.h"
+#include "pc/hosts/headless/headless.h"
 #include "tests/support/game_files.h"
 #include "tests/support/scratch_disk.h"
 

@@ -20,9 +20,9 @@
 #include "game/knowledge/knowledge.h"
 #include "game/saved/saved.h"
 #include "game/screen/screen.h"
-#include "pc/dos.h"
-#include "pc/machine.h"
-#include "pc/session.h"
+#include "pc/devices/dos.h"
+#include "pc/devices/machine.h"
+#include "pc/hosts/headless/headless.h"
 
 namespace saved_test {
 

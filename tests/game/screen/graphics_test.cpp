@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "game/screen/screen.h"
-#include "pc/frame.h"
-#include "pc/machine.h"
+#include "pc/devices/frame.h"
+#include "pc/devices/machine.h"
 #include "screen_run.h"
+#include "tests/support/scripted_host.h"
 
 namespace {
 
@@ -25,7 +26,8 @@ class Graphics : public ::testing::Test {
     }
     int pixel(int x, int line) const { return pc::pixelAt(m.video.frame, x, line); }
 
-    pc::Machine m;
+    qz_test::ScriptedHost host;
+    pc::Machine m{host};
     game::Screen s{m};
 };
 

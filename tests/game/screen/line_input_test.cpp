@@ -3,17 +3,13 @@
 
 #include <array>
 #include <cctype>
-#include <deque>
-#include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "game/screen/screen.h"
-#include "pc/display.h"
-#include "pc/machine.h"
-#include "pc/session.h"
+#include "pc/devices/machine.h"
 #include "screen_run.h"
+#include "tests/support/scripted_host.h"
 
 namespace {
 
@@ -209,34 +205,14 @@ TEST(ReadKey, ExtendedKeysGiveTheirScanCode) {
     EXPECT_EQ(keys, expected);
 }
 
-// A person at the keyboard: keys pressed while the program was busy, then keys pressed
-// while it waits.
-struct Person : pc::Display {
-    std::deque<pc::Key> pressedWhileBusy, pressedWhileWaiting;
-
-    void show(pc::Machine&) override {}
-    std::optional<pc::Key> waitKey(pc::Machine&) override {
-        if (pressedWhileWaiting.empty()) return std::nullopt;
-        const pc::Key key = pressedWhileWaiting.front();
-        pressedWhileWaiting.pop_front();
-        return key;
-    }
-    void pollKeys(pc::Machine& m) override {
-        for (const pc::Key& key : pressedWhileBusy) m.keyboard.typedAhead.push_back(key);
-        pressedWhileBusy.clear();
-    }
-    void playBurst(pc::Machine&, int, int, bool) override {}
-};
-
 TEST(ReadKey, KeysTypedBeforeTheWaitAreDropped) {
-    pc::Machine m;
-    pc::Session session;
-    auto person = std::make_unique<Person>();
-    person->pressedWhileBusy = {pc::charKey('x'), pc::extendedKey(pc::scan::kF1)};
-    person->pressedWhileWaiting = {pc::charKey('a')};
+    // A person at the keyboard: keys pressed while the program was busy, then keys pressed
+    // while it waits.
+    qz_test::ScriptedHost person;
+    person.pressedWhileBusy = {pc::charKey('x'), pc::extendedKey(pc::scan::kF1)};
+    person.keys = {pc::charKey('a')};
+    pc::Machine m(person);
     m.keyboard.typedAhead.push_back(pc::charKey('y'));
-    session.display = std::move(person);
-    m.session = &session;
 
     game::Screen s(m);
     s.extendedKey = 1;

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "game/screen/screen.h"
-#include "pc/frame.h"
-#include "pc/machine.h"
-#include "pc/screenread.h"
-#include "pc/session.h"
+#include "pc/devices/frame.h"
+#include "pc/devices/machine.h"
+#include "pc/hosts/headless/headless.h"
+#include "pc/hosts/shared/screenread.h"
 
 namespace screen_test {
 

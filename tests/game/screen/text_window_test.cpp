@@ -4,9 +4,10 @@
 #include <string>
 
 #include "game/screen/screen.h"
-#include "pc/frame.h"
-#include "pc/machine.h"
+#include "pc/devices/frame.h"
+#include "pc/devices/machine.h"
 #include "screen_run.h"
+#include "tests/support/scripted_host.h"
 
 namespace {
 
@@ -26,7 +27,8 @@ class TextWindow : public ::testing::Test {
         return {static_cast<std::int8_t>(row), static_cast<std::int8_t>(column)};
     }
 
-    pc::Machine m;
+    qz_test::ScriptedHost host;
+    pc::Machine m{host};
     game::Screen s{m};
 };
 

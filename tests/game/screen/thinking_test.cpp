@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "game/screen/screen.h"
-#include "pc/frame.h"
-#include "pc/machine.h"
-#include "pc/speaker.h"
+#include "pc/devices/frame.h"
+#include "pc/devices/machine.h"
+#include "pc/devices/speaker.h"
 #include "screen_run.h"
 
 namespace {

@@ -1,0 +1,36 @@
+// All that the devices know of the host that runs them: the keys of the person or the script,
+// the speaker's sound, standard error, and news of a disk's files.
+#pragma once
+
+#include <string_view>
+
+#include "pc/devices/keys.h"
+
+namespace pc {
+
+struct Machine;
+
+// What waiting for a key gave: a key, or the news that none will come.
+struct KeyWait {
+    enum class End { Key, KeysRanOut, Closed };
+    End end = End::Key;  // KeysRanOut: the script has no key left; Closed: the person left
+    Key key{};           // for End::Key
+};
+
+class HostPort {
+  public:
+    virtual ~HostPort() = default;
+    // Blocks, using no processor time, until the next key (keys typed ahead come first).
+    virtual KeyWait waitForKey(Machine& m) = 0;
+    // Moves the keys pressed while the program was busy into m.keyboard.typedAhead.
+    virtual void takeTypedAhead(Machine& m) = 0;
+    // One speaker burst (see speaker.h); returns after the burst's length.
+    virtual void playBurst(Machine& m, int halfPeriod, int periods) = 0;
+    // The program writes to its standard error (DOS handle 2).
+    virtual void writeStandardError(std::string_view text) = 0;
+    // A file of drive A's disk `disk` (an index into Drive::disks) was created, written,
+    // closed after writing, renamed or deleted. A host that keeps the disk elsewhere stores it.
+    virtual void diskFilesChanged(Machine& m, int disk) = 0;
+};
+
+}  // namespace pc

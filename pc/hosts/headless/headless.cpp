@@ -1,0 +1,24 @@
+#include "pc/hosts/headless/headless.h"
+
+#include <string>
+#include <utility>
+
+namespace pc {
+
+RunResult runHeadless(const Settings& settings, const Program& program) {
+    RunResult result;
+    runSession(settings, program, {}, &result);
+    return result;
+}
+
+RunResult runScripted(std::string_view keys, std::vector<Disk> disks, const Program& program) {
+    Settings settings;
+    settings.display = DisplayKind::None;
+    settings.keysText = std::string(keys);
+    settings.disks = std::move(disks);
+    RunResult result;
+    runSession(settings, program, {}, &result, true);
+    return result;
+}
+
+}  // namespace pc

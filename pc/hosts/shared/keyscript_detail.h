@@ -1,0 +1,62 @@
+// Internal to pc/: what the key-script parser shares with keyName and the session.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/devices/keys.h"
+#include "pc/hosts/shared/keyscript.h"
+
+namespace pc {
+
+struct NamedKey {
+    std::string_view name;  // as written between < and >
+    Key key;
+};
+
+inline constexpr std::array<NamedKey, 26> kNamedKeys = {{
+    {"ENTER", charKey(13)},
+    {"ESC", charKey(27)},
+    {"BS", charKey(8)},
+    {"TAB", charKey(9)},
+    {"CTRL-C", charKey(3)},
+    {"LT", charKey('<')},
+    {"LEFT", extendedKey(scan::kLeft)},
+    {"RIGHT", extendedKey(scan::kRight)},
+    {"UP", extendedKey(scan::kUp)},
+    {"DOWN", extendedKey(scan::kDown)},
+    {"HOME", extendedKey(scan::kHome)},
+    {"END", extendedKey(scan::kEnd)},
+    {"PGUP", extendedKey(scan::kPgUp)},
+    {"PGDN", extendedKey(scan::kPgDn)},
+    {"INS", extendedKey(scan::kIns)},
+    {"DEL", extendedKey(scan::kDel)},
+    {"F1", extendedKey(scan::kF1 + 0)},
+    {"F2", extendedKey(scan::kF1 + 1)},
+    {"F3", extendedKey(scan::kF1 + 2)},
+    {"F4", extendedKey(scan::kF1 + 3)},
+    {"F5", extendedKey(scan::kF1 + 4)},
+    {"F6", extendedKey(scan::kF1 + 5)},
+    {"F7", extendedKey(scan::kF1 + 6)},
+    {"F8", extendedKey(scan::kF1 + 7)},
+    {"F9", extendedKey(scan::kF1 + 8)},
+    {"F10", extendedKey(scan::kF1 + 9)},
+}};
+
+// Where an item stands in the script, for messages about it after parsing.
+struct ScriptPosition {
+    int line = 0;
+    int column = 0;
+    std::string text;
+};
+
+// parseKeyScript, also giving the position of every item.
+bool parseKeyScript(std::string_view text, std::vector<ScriptItem>& items,
+                    std::vector<ScriptPosition>& positions, ScriptError& error);
+
+// Why the text of a parse error is bad, in a few words ("unknown key", ...).
+std::string_view describeScriptError(const ScriptError& error);
+
+}  // namespace pc

@@ -1,0 +1,140 @@
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "pc/hosts/shared/settings_detail.h"
+
+namespace pc {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A variable set to the empty string counts as unset.
+std::optional<std::string> valueOf(const HostEnvironment& env, const char* name) {
+    const char* value = env.variable(name);
+    if (!value || !*value) return std::nullopt;
+    return std::string(value);
+}
+
+std::optional<std::int64_t> byteCount(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    for (char c : text)
+        if (c < '0' || c > '9') return std::nullopt;
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+bool isDirectory(const std::string& path) {
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+}
+
+// One disk of PC_DRIVE_A: DIR or DIR@BYTES. A directory whose own name holds an '@' is
+// taken whole when what follows the '@' is no byte count.
+std::optional<Disk> parseDisk(const std::string& entry, std::string& problem) {
+    if (entry.empty()) {
+        problem = "an empty disk in the list";
+        return std::nullopt;
+    }
+    Disk disk;
+    disk.spec = entry;
+    std::string directory = entry;
+    const auto at = entry.rfind('@');
+    if (at != std::string::npos) {
+        const std::string size = entry.substr(at + 1);
+        if (const auto bytes = byteCount(size)) {
+            directory = entry.substr(0, at);
+            disk.capacity = *bytes;
+        } else if (!isDirectory(entry)) {
+            problem =
+                "the size \"" + size + "\" of " + entry.substr(0, at) + " is not a number of bytes";
+            return std::nullopt;
+        }
+    }
+    if (!isDirectory(directory)) {
+        problem = "\"" + directory + "\" is not a directory";
+        return std::nullopt;
+    }
+    disk.directory = directory;
+    return disk;
+}
+
+SettingsOutcome failure(int status, std::string message) {
+    return SettingsOutcome{std::nullopt, status, std::move(message)};
+}
+
+}  // namespace
+
+SettingsOutcome readSettings(const HostEnvironment& env) {
+    Settings settings;
+    settings.keysPath = valueOf(env, "PC_KEYS");
+    settings.tracePath = valueOf(env, "PC_TRACE");
+    settings.wavPath = valueOf(env, "PC_WAV");
+    settings.screenshotPath = valueOf(env, "PC_SCREENSHOT");
+
+    if (const auto display = valueOf(env, "PC_DISPLAY")) {
+        if (*display == "window") {
+            settings.display = DisplayKind::Window;
+        } else if (*display == "terminal") {
+            settings.display = DisplayKind::Terminal;
+        } else if (*display == "none") {
+            settings.display = DisplayKind::None;
+        } else {
+            return failure(
+                2, "PC_DISPLAY=" + *display + ": unknown display; choose window, terminal or none");
+        }
+    } else if (settings.keysPath) {
+        settings.display = DisplayKind::None;
+    } else if (valueOf(env, "DISPLAY") || valueOf(env, "WAYLAND_DISPLAY")) {
+        settings.display = DisplayKind::Window;
+    } else if (env.stdinIsTerminal && env.stdoutIsTerminal) {
+        settings.display = DisplayKind::Terminal;
+    } else {
+        return failure(1,
+                       "PC_DISPLAY is not set and there is neither a graphical display nor a "
+                       "terminal: set PC_DISPLAY to window, terminal or none");
+    }
+
+    if (const auto drives = valueOf(env, "PC_DRIVE_A")) {
+        std::size_t start = 0;
+        while (true) {
+            const auto colon = drives->find(':', start);
+            const std::string entry = drives->substr(start, colon - start);
+            std::string problem;
+            const auto disk = parseDisk(entry, problem);
+            if (!disk) return failure(2, "PC_DRIVE_A=" + *drives + ": " + problem);
+            settings.disks.push_back(*disk);
+            if (colon == std::string::npos) break;
+            start = colon + 1;
+        }
+    } else {
+        std::error_code ec;
+        const fs::path here = fs::current_path(ec);
+        if (ec) return failure(2, "PC_DRIVE_A is not set and the current directory is unknown");
+        settings.disks.push_back(Disk{here, std::nullopt, here.string()});
+    }
+
+    if (const auto sound = valueOf(env, "PC_SOUND")) {
+        if (*sound == "off") {
+            settings.sound = false;
+        } else if (*sound == "on") {
+            settings.sound = true;
+        } else {
+            return failure(2, "PC_SOUND=" + *sound + ": unknown value; choose on or off");
+        }
+    }
+    return SettingsOutcome{settings, 0, {}};
+}
+
+HostEnvironment processEnvironment() {
+    return HostEnvironment{[](const char* name) { return std::getenv(name); },
+                           ::isatty(STDIN_FILENO) == 1, ::isatty(STDOUT_FILENO) == 1};
+}
+
+}  // namespace pc

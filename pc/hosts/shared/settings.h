@@ -1,0 +1,27 @@
+// The host settings of a run: which host shows it, where its keys come from, what it records.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pc/devices/drive.h"
+
+namespace pc {
+
+enum class DisplayKind { None, Window, Terminal };
+
+// PC_DISPLAY, PC_KEYS, PC_TRACE, PC_DRIVE_A, PC_WAV, PC_SCREENSHOT, PC_SOUND; built from the
+// environment by readSettings (settings_detail.h), or in code by a host that has none.
+struct Settings {
+    DisplayKind display = DisplayKind::None;
+    std::optional<std::string> keysPath;
+    std::optional<std::string> keysText;  // a script given directly (tests)
+    std::optional<std::string> tracePath;
+    std::vector<Disk> disks;  // drive A; the first is in the drive at start
+    std::optional<std::string> wavPath;
+    std::optional<std::string> screenshotPath;
+    bool sound = true;
+};
+
+}  // namespace pc

@@ -1,0 +1,24 @@
+// The programs' entry: running a program on the emulated PC on the host the settings name.
+#pragma once
+
+#include "pc/devices/dos.h"
+#include "pc/devices/machine.h"
+#include "pc/hosts/shared/session.h"
+#include "pc/hosts/shared/settings.h"
+
+namespace pc {
+
+// The exit status when the host itself fails (an exception escapes the run). It lies above
+// the DOS error codes, which progcopy also exits with, and below kExitNoMoreKeys.
+inline constexpr int kExitInternalError = 113;
+
+// Runs the program to its end on the host of settings.display and returns its exit status
+// (see runSession). For a caller whose settings are built in code, not read from the
+// environment.
+int runProgram(const Settings& settings, const Program& program);
+
+// The entry point of both programs: the settings from the environment (a bad one is said on
+// stderr and ends the program with status 1 or 2), then runProgram.
+int hostMain(const Program& program);
+
+}  // namespace pc
