@@ -1,15 +1,22 @@
 // The window host's keyboard and the speaker's feeding of the sound device.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "pc/devices/machine.h"
 #include "pc/devices/speaker.h"
+#include "pc/devices/video.h"
 #include "pc/hosts/shared/sound/speaker_sound.h"
 #include "pc/hosts/shared/tone.h"
 #include "pc/hosts/shared/typed_char.h"
+#include "pc/hosts/window/frame_scale.h"
+#include "pc/hosts/window/notice.h"
+#include "pc/hosts/window/window_display.h"
 #include "pc/hosts/window/window_keys.h"
+#include "tests/support/scripted_host.h"
 
 namespace {
 
@@ -138,6 +145,88 @@ TEST(WindowKeys, PastedTextTypesOnlyWhatThePcHasKeysFor) {
                     "5 \xF0\x9F\x99\x82!\x01\x7F"),
               "caf 5 !");
     EXPECT_EQ(codes("\xC3"), "");  // cut short
+}
+
+// --- the window itself, on SDL's display-less driver --------------------------------------
+
+struct DummyWindow : ::testing::Test {
+    void SetUp() override {
+        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+        display = pc::makeWindowDisplay(pc::DisplaySettings{false, false});
+        ASSERT_TRUE(display);
+        m.drive.disks.push_back(pc::Disk{"/tmp/program disk", std::nullopt, "a"});
+        m.drive.disks.push_back(pc::Disk{"/tmp/data disk", std::nullopt, "b"});
+        pc::setVideoMode(m.video, 4);
+    }
+    void TearDown() override {
+        display.reset();
+        ::unsetenv("SDL_VIDEODRIVER");
+    }
+    static void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1); }
+    static SDL_Event keyDown(SDL_Keycode sym, Uint16 mod) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym = keysym(sym, mod);
+        return e;
+    }
+    std::string typedAtWaits(int waits) {
+        std::string typed;
+        for (int i = 0; i < waits; ++i) {
+            const auto key = display->waitKey(m);
+            if (!key) break;
+            typed += static_cast<char>(key->code);
+            // Keys the program finds typed ahead between its waits are none of the paste.
+            EXPECT_TRUE(display->pollKeys(m).empty());
+        }
+        return typed;
+    }
+    std::unique_ptr<pc::Display> display;
+    qz_test::ScriptedHost host;
+    pc::Machine m{host};
+};
+
+TEST_F(DummyWindow, PastedAndDroppedTextIsTypedOneKeyAtEachWait) {
+    SDL_SetClipboardText("IT IS \xC3\xA9RED\r\n");
+    push(keyDown(SDLK_v, KMOD_LCTRL));
+    EXPECT_EQ(typedAtWaits(10), "IT IS RED\r");
+    SDL_Event drop{};
+    drop.type = SDL_DROPTEXT;
+    drop.drop.file = SDL_strdup("NO\n");
+    push(drop);
+    push(keyDown(SDLK_INSERT, KMOD_LSHIFT));  // the clipboard again, after the dropped text
+    EXPECT_EQ(typedAtWaits(13), "NO\rIT IS RED\r");
+}
+
+TEST_F(DummyWindow, ShowsTheFrameAndTheDrivesNoticeAfterAChange) {
+    pc::setPixel(m.video.frame, 160, 100, 3);
+    display->show(m);
+    SDL_Window* window = SDL_GetWindowFromID(1);
+    ASSERT_NE(window, nullptr);
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    ASSERT_NE(surface, nullptr);
+    const pc::FramePlacement p = pc::placeFrame(surface->w, surface->h);
+    const auto pixel = [&](int x, int y) {
+        Uint8 r = 0, g = 0, b = 0;
+        const auto* row = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
+        SDL_GetRGB(reinterpret_cast<const Uint32*>(row)[x], surface->format, &r, &g, &b);
+        return (r << 16) | (g << 8) | b;
+    };
+    // The white pixel in the middle of the picture, black around it.
+    const int cx = p.x + (160 * p.width + p.width / 2) / 320;
+    const int cy = p.y + (100 * p.height + p.height / 2) / 200;
+    EXPECT_EQ(pixel(cx, cy), 0xFFFFFF);
+    EXPECT_EQ(pixel(p.x + 2, p.y + 2), 0);
+    std::string title = SDL_GetWindowTitle(window);
+    EXPECT_NE(title.find("Drive A: program disk - Ctrl+F4: next disk"), std::string::npos) << title;
+
+    // Ctrl+Shift+F4 takes the disk out: the title and the notice in the corner say so.
+    push(keyDown(SDLK_F4, KMOD_LCTRL | KMOD_LSHIFT));
+    display->pollKeys(m);
+    EXPECT_EQ(m.drive.current, -1);
+    title = SDL_GetWindowTitle(window);
+    EXPECT_NE(title.find("Drive A: empty"), std::string::npos) << title;
+    const pc::NoticePlace notice = pc::placeNotice("Drive A: empty", surface->h);
+    EXPECT_EQ(pixel(notice.box.x + 1, notice.box.y + 1), 0x202020);
 }
 
 // --- speaker feed ----------------------------------------------------------------------
