@@ -115,11 +115,21 @@ bool WindowDisplay::open() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Waiting for a typed answer is no reason to keep the screen awake.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // Only the display the environment names is tried (unless SDL_VIDEODRIVER says
+    // otherwise): trying the others would have their libraries print their own complaints.
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* x11 = std::getenv("DISPLAY");
+    const bool onWayland = wayland && *wayland, onX11 = x11 && *x11;
+    if (onWayland || onX11)
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, onWayland ? (onX11 ? "wayland,x11" : "wayland") : "x11");
     const auto cannot = [&](const std::string& why) {
-        if (settings_.terminalFallback)
-            std::cerr << "no window (" << why << "): the game runs in this terminal\n";
-        else
+        if (settings_.terminalFallback) {
+            std::cerr << "no window on " << (onWayland ? "WAYLAND_DISPLAY=" : "DISPLAY=")
+                      << (onWayland ? wayland : x11) << " (" << why
+                      << "): the game runs in this terminal\n";
+        } else {
             std::cerr << "PC_DISPLAY=window: cannot open a window (" << why << ")\n";
+        }
         return false;
     };
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return cannot(SDL_GetError());
