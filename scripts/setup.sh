@@ -6,8 +6,9 @@ set -euo pipefail
 
 required=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libpng-dev libsdl2-dev)
-# For the fuzzing builds only: installed when the distribution has them.
-optional=(clang libclang-rt-14-dev)
+# For the fuzzing builds and the window's benchmarks only: installed when the distribution
+# has them.
+optional=(clang libclang-rt-14-dev xvfb xdotool)
 
 if ! command -v dpkg-query >/dev/null 2>&1; then
     echo "setup: no dpkg here; install these yourself: ${required[*]} (and ${optional[*]})" >&2
@@ -35,7 +36,7 @@ elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
     as_root=(sudo -n env DEBIAN_FRONTEND=noninteractive)
 else
     if [ ${#missing[@]} -eq 0 ]; then
-        echo "setup: skipping ${missingOptional[*]} (for fuzzing only): not root, no sudo" >&2
+        echo "setup: skipping ${missingOptional[*]} (for fuzzing and benchmarks only): not root, no sudo" >&2
         exit 0
     fi
     echo "setup: these packages are missing: ${wanted[*]}" >&2
@@ -50,7 +51,7 @@ for p in "${missingOptional[@]+"${missingOptional[@]}"}"; do
     if apt-cache show "$p" >/dev/null 2>&1; then
         available+=("$p")
     else
-        echo "setup: $p is not in this distribution; fuzzing builds will not work" >&2
+        echo "setup: $p is not in this distribution; the builds or benchmarks that use it will not work" >&2
     fi
 done
 toInstall=("${missing[@]+"${missing[@]}"}" "${available[@]+"${available[@]}"}")
