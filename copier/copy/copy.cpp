@@ -3,7 +3,7 @@
 #include <memory>
 #include <span>
 
-#include "copier/font/files.h"
+#include "copier/runtime/files.h"
 #include "pc/devices/dos.h"
 #include "pc/devices/graphics.h"
 #include "pc/devices/machine.h"
@@ -86,6 +86,16 @@ void showBlankDiskPrompt(Copier& c) {
     text(c, 88, "Please remove the Guide disk and put");
     text(c, 96, "a blank disk in the same drive.");
     promptKeys(c);
+}
+
+// The blank-disk prompt until the disk in the drive is not the program disk, which holds
+// "guide.exe": the copy would overwrite the program's own files with cut copies.
+void askForBlankDisk(Copier& c) {
+    for (;;) {
+        showBlankDiskPrompt(c);
+        awaitEnterOrQuit(c);
+        if (pc::dosFindFirst(c.machine, kGuideFileName) != 0) return;
+    }
 }
 
 void showGuideDiskPrompt(Copier& c) {
@@ -171,8 +181,7 @@ void copyProgram(Copier& c) {
 
     c.copyBuffer.fill(0);
     readPass1(c);
-    showBlankDiskPrompt(c);
-    awaitEnterOrQuit(c);
+    askForBlankDisk(c);
 
     beginScreen(c);
     setColour(c, kTextColour);
@@ -191,8 +200,7 @@ void copyProgram(Copier& c) {
     setColour(c, kTextColour);
     centred(c, 88, "Please wait one moment...");
     readPass2(c);
-    showBlankDiskPrompt(c);
-    awaitEnterOrQuit(c);
+    askForBlankDisk(c);
 
     beginScreen(c);
     ensureRoom(c);

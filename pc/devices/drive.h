@@ -13,7 +13,9 @@ namespace pc {
 struct Disk {
     std::filesystem::path directory;
     std::optional<std::int64_t> capacity;  // DIR@BYTES: a floppy of this many bytes
-    std::string spec;                      // as given in PC_DRIVE_A, for titles and messages
+    std::string spec;                      // DIR or DIR@BYTES as given in PC_DRIVE_A
+    bool writeProtected = false;           // ,ro: every create, write, rename and delete fails
+    std::string name{};                    // ,name=NAME: what the hosts call it
 };
 
 struct OpenFile;  // defined in drive.cpp
@@ -36,9 +38,11 @@ inline constexpr int kTooManyOpenFiles = 4;
 inline constexpr int kAccessDenied = 5;
 inline constexpr int kInvalidHandle = 6;
 inline constexpr int kNoMoreFiles = 18;
+inline constexpr int kWriteProtected = 19;
 inline constexpr int kDriveNotReady = 21;
 inline constexpr int kIoFault = 70;
 inline constexpr int kDiskFull = 72;
+inline constexpr int kFileExists = 80;
 }  // namespace dosError
 
 // Drive actions (script <SWAP>, <DISK:N>, <EJECT>; the window's Ctrl+F4).
@@ -46,6 +50,7 @@ void insertNextDisk(Drive& drive);
 void insertDisk(Drive& drive, int index);  // index from 0; out of range empties the drive
 void ejectDisk(Drive& drive);
 const Disk* diskInDrive(const Drive& drive);
-std::string driveLabel(const Drive& drive);  // names the disk in the drive, or "no disk"
+// Names the disk in the drive (its name, else its spec), or "no disk".
+std::string driveLabel(const Drive& drive);
 
 }  // namespace pc
