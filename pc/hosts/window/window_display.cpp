@@ -111,8 +111,6 @@ WindowDisplay::~WindowDisplay() {
 }
 
 bool WindowDisplay::open() {
-    // The picture goes into the window's own surface: no renderer behind it.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Waiting for a typed answer is no reason to keep the screen awake.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // Only the display the environment names is tried (unless SDL_VIDEODRIVER says
@@ -121,11 +119,11 @@ bool WindowDisplay::open() {
     const char* x11 = std::getenv("DISPLAY");
     const bool onWayland = wayland && *wayland, onX11 = x11 && *x11;
     if (onWayland || onX11)
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, onWayland ? (onX11 ? "wayland,x11" : "wayland") : "x11");
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, onX11 ? (onWayland ? "x11,wayland" : "x11") : "wayland");
     const auto cannot = [&](const std::string& why) {
         if (settings_.terminalFallback) {
-            std::cerr << "no window on " << (onWayland ? "WAYLAND_DISPLAY=" : "DISPLAY=")
-                      << (onWayland ? wayland : x11) << " (" << why
+            std::cerr << "no window on " << (onX11 ? "DISPLAY=" : "WAYLAND_DISPLAY=")
+                      << (onX11 ? x11 : wayland) << " (" << why
                       << "): the game runs in this terminal\n";
         } else {
             std::cerr << "PC_DISPLAY=window: cannot open a window (" << why << ")\n";
@@ -139,11 +137,16 @@ bool WindowDisplay::open() {
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked))
         return cannot("no display to open it on");
+    // Where the display has surfaces of its own, the picture goes straight into the window's:
+    // no renderer behind it. (Elsewhere SDL gives the window a surface through a renderer.)
+    if (driver == "x11" || driver == "dummy") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const WindowSize size = initialWindowSize();
     window_ =
         SDL_CreateWindow(hostProgramName().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                          size.width, size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) return cannot(SDL_GetError());
+    // A window that cannot be drawn into would stay black while the program runs.
+    if (!SDL_GetWindowSurface(window_)) return cannot(SDL_GetError());
     SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenHeight * 6 / 5);
     SDL_EventState(SDL_DROPTEXT, SDL_ENABLE);
     SDL_StartTextInput();

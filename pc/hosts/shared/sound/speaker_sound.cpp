@@ -89,17 +89,12 @@ std::chrono::steady_clock::duration samplesTime(std::size_t samples) {
 void ignoreSoundLibraryError(const char*, int, const char*, int, const char*, ...) {}
 
 void silenceSoundLibrary() {
-    static const bool done = [] {
-        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
-        void* library = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
-        if (!library) return false;
-        if (auto set =
-                reinterpret_cast<int (*)(Handler)>(dlsym(library, "snd_lib_error_set_handler")))
-            set(&ignoreSoundLibraryError);
-        dlclose(library);
-        return true;
-    }();
-    (void)done;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    void* library = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
+    if (!library) return;
+    if (auto set = reinterpret_cast<int (*)(Handler)>(dlsym(library, "snd_lib_error_set_handler")))
+        set(&ignoreSoundLibraryError);
+    dlclose(library);
 }
 
 }  // namespace
