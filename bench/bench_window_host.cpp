@@ -85,12 +85,20 @@ int run(double waitSeconds) {
         pc::writeCharAndAttribute(m.video, static_cast<std::uint8_t>('A' + c % 26), 3, 1);
     }
     display->show(m);
-    // Let the window come up (mapped, exposed, first frame drawn) as it has long before a
-    // program's first tone.
-    for (int i = 0; i < 10; ++i) {
-        display->pollKeys(m);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    // As in a program, the first screen waits for the person before any tone.
+    std::thread typist(typeKeyLater,
+                       std::chrono::milliseconds(static_cast<long>(waitSeconds * 1000)));
+    const double cpuBefore = processorSeconds();
+    const auto wallBefore = std::chrono::steady_clock::now();
+    const auto key = display->waitKey(m);
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+    const double cpu = processorSeconds() - cpuBefore;
+    typist.join();
+    std::printf(
+        "waiting %.1f s for a key: %.3f s of processor time, %.3f %% of one core"
+        " (goal under 1 %%); key %s\n",
+        wall, cpu, 100.0 * cpu / wall, key && key->code == 'y' ? "y" : "missing");
 
     // The 35 thinking tones of a YES answer's table scan: every tone of the steps, in turn.
     constexpr int kTones[] = {250, 200, 150, 125, 175, 225, 100};
@@ -113,18 +121,5 @@ int run(double waitSeconds) {
         " worst single burst %.1f %%\n",
         measured, original, 100.0 * (measured - original) / original, 100.0 * worst);
 
-    std::thread typist(typeKeyLater,
-                       std::chrono::milliseconds(static_cast<long>(waitSeconds * 1000)));
-    const double cpuBefore = processorSeconds();
-    const auto wallBefore = std::chrono::steady_clock::now();
-    const auto key = display->waitKey(m);
-    const double wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
-    const double cpu = processorSeconds() - cpuBefore;
-    typist.join();
-    std::printf(
-        "waiting %.1f s for a key: %.3f s of processor time, %.3f %% of one core"
-        " (goal under 1 %%); key %s\n",
-        wall, cpu, 100.0 * cpu / wall, key && key->code == 'y' ? "y" : "missing");
     return 0;
 }

@@ -88,6 +88,7 @@ class WindowDisplay final : public Display {
     int canvasWidth_ = 0, canvasHeight_ = 0;
     bool redrawAll_ = true;  // the window was exposed, resized or is new
     std::unique_ptr<SpeakerSound> sound_;
+    bool soundProbed_ = false;
     std::string title_;
     std::string note_;  // said in the title until the next key
     int shownDisk_ = 0;
@@ -380,6 +381,12 @@ void WindowDisplay::pumpEvents(Machine& m) {
 
 std::optional<Key> WindowDisplay::waitKey(Machine& m) {
     show(m);
+    // The first screen is up and the person reads it: time to look for the sound device
+    // (keys pressed meanwhile wait in the queue). Once open, it is closed when idle.
+    if (!soundProbed_) {
+        soundProbed_ = true;
+        sound_->probe();
+    }
     pumpEvents(m);
     for (;;) {
         if (closed_) return std::nullopt;
