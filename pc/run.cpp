@@ -9,6 +9,7 @@
 
 #include "pc/host_module.h"
 #include "pc/hosts/shared/settings_detail.h"
+#include "pc/hosts/text/text_display.h"
 
 namespace pc {
 
@@ -49,6 +50,7 @@ std::unique_ptr<Display> makeTerminal(const DisplaySettings& settings) {
 const HostChoice kHosts[] = {
     {DisplayKind::Window, makeWindow},
     {DisplayKind::Terminal, makeTerminal},
+    {DisplayKind::Text, makeTextDisplay},
 };
 
 }  // namespace

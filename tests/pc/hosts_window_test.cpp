@@ -152,7 +152,7 @@ TEST(WindowKeys, PastedTextTypesOnlyWhatThePcHasKeysFor) {
 struct DummyWindow : ::testing::Test {
     void SetUp() override {
         ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-        display = pc::makeWindowDisplay(pc::DisplaySettings{false, false});
+        display = pc::makeWindowDisplay(pc::DisplaySettings{false, "", false});
         ASSERT_TRUE(display);
         m.drive.disks.push_back(pc::Disk{"/tmp/program disk", std::nullopt, "a"});
         m.drive.disks.push_back(pc::Disk{"/tmp/data disk", std::nullopt, "b"});

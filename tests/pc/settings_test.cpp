@@ -45,6 +45,7 @@ TEST(Settings, TheDisplayByDefault) {
     EXPECT_EQ(read({}, true, true).settings->display, K::Terminal);
     EXPECT_EQ(read({{"PC_DISPLAY", "terminal"}, {"DISPLAY", ":0"}}).settings->display, K::Terminal);
     EXPECT_EQ(read({{"PC_DISPLAY", "none"}}).settings->display, K::None);
+    EXPECT_EQ(read({{"PC_DISPLAY", "text"}, {"DISPLAY", ":0"}}).settings->display, K::Text);
 
     // The terminal stands in for a window that cannot open only when the window was no more
     // than a guess and the terminal is there.
@@ -57,7 +58,7 @@ TEST(Settings, TheDisplayByDefault) {
         const auto outcome = read({{"DISPLAY", ""}}, in, out);
         EXPECT_FALSE(outcome.settings);
         EXPECT_EQ(outcome.status, 1);
-        EXPECT_NE(outcome.message.find("window, terminal or none"), std::string::npos);
+        EXPECT_NE(outcome.message.find("window, terminal, text or none"), std::string::npos);
     }
 }
 
@@ -113,6 +114,14 @@ TEST(Settings, ADiskMayBeWriteProtectedAndNamed) {
     EXPECT_FALSE(disks[3].writeProtected);
     EXPECT_EQ(disks[3].name, "x");
     EXPECT_FALSE(read({{"PC_KEYS", "k"}, {"PC_DRIVE_A", a}}).settings->disks[0].writeProtected);
+}
+
+TEST(Settings, TheTextHostRingsOnlyWhenAsked) {
+    EXPECT_FALSE(read({{"PC_DISPLAY", "text"}}).settings->sound);
+    EXPECT_TRUE(read({{"PC_DISPLAY", "text"}, {"PC_SOUND", "on"}}).settings->sound);
+    EXPECT_TRUE(read({{"PC_DISPLAY", "terminal"}}).settings->sound);
+    EXPECT_EQ(read({{"PC_DISPLAY", "text"}, {"PC_TEXT", "nobeep"}}).settings->textOptions,
+              "nobeep");
 }
 
 TEST(Settings, BadValuesNameTheSettingAndTheValue) {
@@ -222,6 +231,7 @@ TEST(ProgramSettings, BadSettingsExitWithTwoAndOneLineAndTouchNothing) {
         {with({{"PC_WAV", noDir + "w.wav"}}), {"PC_WAV", noDir + "w.wav"}},
         {with({{"PC_SCREENSHOT", noDir + "s.png"}}), {"PC_SCREENSHOT", noDir + "s.png"}},
         {with({{"PC_SOUND", "loud"}}), {"PC_SOUND", "loud"}},
+        {with({{"PC_DISPLAY", "text"}, {"PC_TEXT", "noecho,shout"}}), {"PC_TEXT", "shout"}},
     };
     for (const char* program : {"quizzatron", "progcopy"}) {
         for (const auto& c : cases) {
@@ -240,7 +250,7 @@ TEST(ProgramSettings, NoDisplayAndNoTerminalExitsWithOne) {
     TempDir dir;
     const Outcome run = runBinary("quizzatron", {}, dir.str());
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(oneLineNaming(run.err, "window, terminal or none")) << run.err;
+    EXPECT_TRUE(oneLineNaming(run.err, "window, terminal, text or none")) << run.err;
 }
 
 TEST(ProgramSettings, AGoodScriptRunsAndTraces) {

@@ -22,6 +22,8 @@ TEST(WindowNotice, NamesTheDiskInTheDriveOrSaysItIsEmpty) {
     EXPECT_EQ(pc::driveNotice(drive), "Drive A: program disk");
     pc::insertNextDisk(drive);
     EXPECT_EQ(pc::driveNotice(drive), "Drive A: saves");  // a folder written with its last '/'
+    drive.disks[1].name = "data disk";                    // ,name= in PC_DRIVE_A
+    EXPECT_EQ(pc::driveNotice(drive), "Drive A: data disk");
     pc::ejectDisk(drive);
     EXPECT_EQ(pc::driveNotice(drive), "Drive A: empty");
     EXPECT_EQ(pc::windowTitle("quizzatron", drive, ""),

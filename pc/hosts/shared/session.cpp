@@ -87,6 +87,8 @@ const char* displayName(DisplayKind kind) {
             return "window";
         case DisplayKind::Terminal:
             return "terminal";
+        case DisplayKind::Text:
+            return "text";
         case DisplayKind::None:
             break;
     }
@@ -264,7 +266,8 @@ int Session::prepare(bool keepTrace, std::span<const HostChoice> hosts) {
     const auto open = [&](DisplayKind kind, bool terminalFallback) -> int {
         for (const HostChoice& host : hosts) {
             if (host.kind != kind) continue;
-            display_ = host.make(DisplaySettings{settings_.sound, terminalFallback});
+            display_ = host.make(
+                DisplaySettings{settings_.sound, settings_.textOptions, terminalFallback});
             return display_ ? 0 : 2;
         }
         std::cerr << "PC_DISPLAY=" << displayName(kind) << ": not available in this run\n";

@@ -128,11 +128,13 @@ SettingsOutcome readSettings(const HostEnvironment& env) {
             settings.display = DisplayKind::Window;
         } else if (*display == "terminal") {
             settings.display = DisplayKind::Terminal;
+        } else if (*display == "text") {
+            settings.display = DisplayKind::Text;
         } else if (*display == "none") {
             settings.display = DisplayKind::None;
         } else {
-            return failure(
-                2, "PC_DISPLAY=" + *display + ": unknown display; choose window, terminal or none");
+            return failure(2, "PC_DISPLAY=" + *display +
+                                  ": unknown display; choose window, terminal, text or none");
         }
     } else if (settings.keysPath) {
         settings.display = DisplayKind::None;
@@ -144,7 +146,7 @@ SettingsOutcome readSettings(const HostEnvironment& env) {
     } else {
         return failure(1,
                        "PC_DISPLAY is not set and there is neither a graphical display nor a "
-                       "terminal: set PC_DISPLAY to window, terminal or none");
+                       "terminal: set PC_DISPLAY to window, terminal, text or none");
     }
 
     if (const auto drives = valueOf(env, "PC_DRIVE_A")) {
@@ -174,7 +176,10 @@ SettingsOutcome readSettings(const HostEnvironment& env) {
         } else {
             return failure(2, "PC_SOUND=" + *sound + ": unknown value; choose on or off");
         }
+    } else if (settings.display == DisplayKind::Text) {
+        settings.sound = false;  // the text host rings only when asked to
     }
+    settings.textOptions = valueOf(env, "PC_TEXT").value_or("");
     return SettingsOutcome{settings, 0, {}};
 }
 

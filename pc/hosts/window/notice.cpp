@@ -6,13 +6,6 @@
 
 namespace pc {
 
-std::string diskName(const Disk& disk) {
-    std::filesystem::path folder = disk.directory;
-    if (folder.filename().empty()) folder = folder.parent_path();  // written with a last '/'
-    const std::string name = folder.filename().string();
-    return name.empty() ? disk.directory.string() : name;
-}
-
 std::string driveNotice(const Drive& drive) {
     const Disk* disk = diskInDrive(drive);
     return disk ? "Drive A: " + diskName(*disk) : std::string("Drive A: empty");

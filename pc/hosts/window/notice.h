@@ -10,10 +10,6 @@
 
 namespace pc {
 
-// The name the window gives a disk: its own name when PC_DRIVE_A gives one, else the
-// folder's.
-std::string diskName(const Disk& disk);
-
 // "Drive A: data disk", or "Drive A: empty".
 std::string driveNotice(const Drive& drive);
 
