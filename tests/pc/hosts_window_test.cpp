@@ -219,14 +219,22 @@ TEST_F(DummyWindow, ShowsTheFrameAndTheDrivesNoticeAfterAChange) {
     std::string title = SDL_GetWindowTitle(window);
     EXPECT_NE(title.find("Drive A: program disk - Ctrl+F4: next disk"), std::string::npos) << title;
 
-    // Ctrl+Shift+F4 takes the disk out: the title and the notice in the corner say so.
+    // Ctrl+F4 puts the next disk in, Ctrl+Shift+F4 takes it out: the title and the notice in
+    // the corner say so, and the shorter notice leaves nothing of the longer one.
+    push(keyDown(SDLK_F4, KMOD_LCTRL));
+    display->pollKeys(m);
+    const pc::NoticePlace longer = pc::placeNotice("Drive A: data disk", surface->h);
+    const int tailX = longer.box.x + longer.box.width - 2, tailY = longer.box.y + 1;
+    EXPECT_EQ(pixel(tailX, tailY), 0x202020);
     push(keyDown(SDLK_F4, KMOD_LCTRL | KMOD_LSHIFT));
     display->pollKeys(m);
     EXPECT_EQ(m.drive.current, -1);
     title = SDL_GetWindowTitle(window);
     EXPECT_NE(title.find("Drive A: empty"), std::string::npos) << title;
     const pc::NoticePlace notice = pc::placeNotice("Drive A: empty", surface->h);
+    ASSERT_LT(notice.box.x + notice.box.width, tailX);
     EXPECT_EQ(pixel(notice.box.x + 1, notice.box.y + 1), 0x202020);
+    EXPECT_NE(pixel(tailX, tailY), 0x202020);
 }
 
 // --- speaker feed ----------------------------------------------------------------------

@@ -95,7 +95,8 @@ class WindowDisplay final : public Display {
     bool diskKnown_ = false;
     std::string noticeText_;
     NoticePlace notice_;
-    bool noticeDrawn_ = false;
+    bool noticeDrawn_ = false;    // on screen, at notice_
+    bool noticeChanged_ = false;  // its text changed since it was drawn
     Clock::time_point noticeEnds_{};
     std::deque<Key> keys_;
     std::deque<Key> pasted_;  // typed one at each wait, so that none is discarded as typed ahead
@@ -212,9 +213,11 @@ void WindowDisplay::draw(Machine& m) {
     }
 
     // The drive's notice lies over the picture's corner: drawn again over any change there,
-    // and when its time is up the picture under it comes back.
+    // and where it no longer stands (its time is up, or a shorter one took its place) the
+    // picture under it comes back.
     const bool noticeOn = !noticeText_.empty() && Clock::now() < noticeEnds_;
-    if (noticeDrawn_ && !noticeOn) {
+    const NoticePlace place = noticeOn ? placeNotice(noticeText_, canvas.height) : NoticePlace{};
+    if (noticeDrawn_ && (!noticeOn || place.box != notice_.box)) {
         const PixelRect& box = notice_.box;
         for (int y = std::max(0, box.y); y < std::min(canvas.height, box.y + box.height); ++y)
             std::fill(canvas.pixels + y * canvas.pitch + std::max(0, box.x),
@@ -231,11 +234,10 @@ void WindowDisplay::draw(Machine& m) {
         }
         drawn.push_back(box);
         noticeDrawn_ = false;
-        noticeText_.clear();
     }
+    if (!noticeOn) noticeText_.clear();
     if (noticeOn) {
-        const NoticePlace place = placeNotice(noticeText_, canvas.height);
-        bool touched = !noticeDrawn_ || place.box != notice_.box;
+        bool touched = !noticeDrawn_ || noticeChanged_;
         for (const PixelRect& r : drawn)
             touched |= r.x < place.box.x + place.box.width && place.box.x < r.x + r.width &&
                        r.y < place.box.y + place.box.height && place.box.y < r.y + r.height;
@@ -244,6 +246,7 @@ void WindowDisplay::draw(Machine& m) {
             drawNotice(canvas, notice_, noticeText_, scale_);
             drawn.push_back(notice_.box);
             noticeDrawn_ = true;
+            noticeChanged_ = false;
         }
     }
     if (drawn.empty()) return;
@@ -270,7 +273,7 @@ void WindowDisplay::show(Machine& m) {
         if (diskKnown_) {
             noticeText_ = driveNotice(m.drive);
             noticeEnds_ = Clock::now() + kNoticeTime;
-            noticeDrawn_ = false;
+            noticeChanged_ = true;
         }
         shownDisk_ = m.drive.current;
         diskKnown_ = true;
