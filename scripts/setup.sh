@@ -7,12 +7,12 @@ set -euo pipefail
 
 required=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libpng-dev libsdl2-dev)
-# For the fuzzing builds, and for building and playing the browser edition in the tests
+# For the fuzzing builds, the window's benchmarks, and for building and playing the browser edition in the tests
 # (emscripten needs acorn from node-acorn): installed when the distribution has them.
-optional=(clang libclang-rt-14-dev emscripten node-acorn nodejs npm chromium)
+optional=(clang libclang-rt-14-dev xvfb xdotool emscripten node-acorn nodejs npm chromium)
 if [ "${1:-}" = "--web" ]; then
     required+=(emscripten node-acorn nodejs)
-    optional=(clang libclang-rt-14-dev npm chromium)
+    optional=(clang libclang-rt-14-dev xvfb xdotool npm chromium)
 fi
 
 if ! command -v dpkg-query >/dev/null 2>&1; then
@@ -47,7 +47,7 @@ elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
     as_root=(sudo -n env DEBIAN_FRONTEND=noninteractive)
 else
     if [ ${#missing[@]} -eq 0 ]; then
-        echo "setup: skipping ${missingOptional[*]} (for fuzzing and the browser edition):" \
+        echo "setup: skipping ${missingOptional[*]} (for fuzzing, benchmarks and the browser edition):" \
              "not root, no sudo" >&2
         exit 0
     fi

@@ -33,4 +33,12 @@ std::string driveLabel(const Drive& drive) {
            (disk->writeProtected ? " (write-protected)" : "");
 }
 
+std::string diskName(const Disk& disk) {
+    if (!disk.name.empty()) return disk.name;
+    std::filesystem::path folder = disk.directory;
+    if (!folder.has_filename()) folder = folder.parent_path();  // written with a last '/'
+    const std::string name = folder.filename().string();
+    return name.empty() ? disk.spec : name;
+}
+
 }  // namespace pc

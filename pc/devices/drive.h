@@ -52,5 +52,7 @@ void ejectDisk(Drive& drive);
 const Disk* diskInDrive(const Drive& drive);
 // Names the disk in the drive (its name, else its spec), or "no disk".
 std::string driveLabel(const Drive& drive);
+// The name a disk goes by: its name in PC_DRIVE_A, else its folder's name.
+std::string diskName(const Disk& disk);
 
 }  // namespace pc

@@ -334,14 +334,22 @@ int Session::prepare(bool keepTrace, std::span<const HostChoice> hosts) {
     }
 
     if (settings_.display == DisplayKind::None) return 0;
-    for (const HostChoice& host : hosts) {
-        if (host.kind != settings_.display) continue;
-        display_ = host.make(DisplaySettings{settings_.sound, settings_.textOptions});
-        liveTrace_ = display_ && settings_.tracePath;
-        return display_ ? 0 : 2;
-    }
-    std::cerr << "PC_DISPLAY=" << displayName(settings_.display) << ": not available in this run\n";
-    return 2;
+    const auto open = [&](DisplayKind kind, bool terminalFallback) -> int {
+        for (const HostChoice& host : hosts) {
+            if (host.kind != kind) continue;
+            display_ = host.make(
+                DisplaySettings{settings_.sound, settings_.textOptions, terminalFallback});
+            liveTrace_ = display_ && settings_.tracePath;
+            return display_ ? 0 : 2;
+        }
+        std::cerr << "PC_DISPLAY=" << displayName(kind) << ": not available in this run\n";
+        return 2;
+    };
+    const bool fallback = settings_.display == DisplayKind::Window && settings_.terminalFallback;
+    const int status = open(settings_.display, fallback);
+    // The window has said in its one line that the terminal takes over.
+    if (status != 0 && fallback) return open(DisplayKind::Terminal, false);
+    return status;
 }
 
 // The outputs of a finished run. Returns false after a message when one could not be
