@@ -10,10 +10,15 @@
 
 namespace pc {
 
+class DiskFiles;  // disk_files.h
+
 struct Disk {
     std::filesystem::path directory;
     std::optional<std::int64_t> capacity;  // DIR@BYTES: a floppy of this many bytes
     std::string spec;                      // as given in PC_DRIVE_A, for titles and messages
+    // Where the files are kept when they are not the folder `directory` (of `capacity`
+    // bytes): a MemoryDisk, say.
+    std::shared_ptr<DiskFiles> files{};
 };
 
 struct OpenFile;  // defined in drive.cpp
@@ -36,9 +41,11 @@ inline constexpr int kTooManyOpenFiles = 4;
 inline constexpr int kAccessDenied = 5;
 inline constexpr int kInvalidHandle = 6;
 inline constexpr int kNoMoreFiles = 18;
+inline constexpr int kWriteProtected = 19;
 inline constexpr int kDriveNotReady = 21;
 inline constexpr int kIoFault = 70;
 inline constexpr int kDiskFull = 72;
+inline constexpr int kFileExists = 80;
 }  // namespace dosError
 
 // Drive actions (script <SWAP>, <DISK:N>, <EJECT>; the window's Ctrl+F4).
