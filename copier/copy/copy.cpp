@@ -3,7 +3,7 @@
 #include <memory>
 #include <span>
 
-#include "copier/font/files.h"
+#include "copier/runtime/files.h"
 #include "pc/devices/dos.h"
 #include "pc/devices/graphics.h"
 #include "pc/devices/machine.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <span>
 
-#include "copier/font/files.h"
+#include "copier/runtime/files.h"
 #include "pc/devices/machine.h"
 #include "pc/devices/video.h"
 

@@ -1,5 +1,7 @@
 // The knowledge-file tool: knowledge files of the game as text, and back, with the game's own
 // store, writer and reader; and a check that plays every thing of a file.
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -7,6 +9,7 @@
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,8 +49,16 @@ The text, one thing after another:
   most 135 characters, as a player could type them. The same text under several things is
   one feature they share, and it has one kind. A DOES IT text cannot begin with HAVE.
 - Blank lines, spaces at the end of a line and lines that start with # are ignored.
-- A dump writes [KIND N] TEXT? for a feature whose kind none of the three questions says
-  (a damaged file, or a DOES IT text beginning with HAVE); build refuses such lines.
+- Any other name or text is written in double quotes, as dump writes what a player could not
+  type (a damaged file, or one made by another program): inside the quotes \" is a quote,
+  \\ a backslash and \xHH the byte HH in hexadecimal; every byte other than 32 to 126 is
+  written \xHH. So "#B" is a thing named #B, "" one with an empty name, "BALL " one whose
+  name ends in a blank, "A\x0DB" one with a carriage return, "CAF\xC9" one with the byte
+  201, and IS IT "*"? a feature whose text is a star. A file holds no line feed and no zero
+  byte in a text.
+- [KIND N] TEXT? is a feature of kind N (0 to 255) as a number: dump writes it for a kind
+  that none of the three questions says, which the robot asks as the text alone (build
+  notes it), and for a DOES IT text beginning with HAVE (kind 1).
 
 How the robot plays: it picks at random a thing that is still possible and asks its first
 feature not yet asked; a yes rules out the things without the feature, a no the things with
@@ -57,8 +68,14 @@ give no two things the same features; check shows whether every thing is guessed
 
 build refuses, naming the line, whatever the game could not hold: more than 255 things, 255
 different features or 255 features of one thing, more than the knowledge pool's 8,192 bytes,
-and texts no player could type. It writes nothing then. dump prints notes on standard error
-where its text would not build back into the same file.
+and unquoted texts no player could type. It writes nothing then.
+
+dump writes only text that build turns back into the same file, byte for byte. A file that
+no text can give back it refuses, saying which thing or feature stands in the way: two
+things of one name, two features of one text, a thing with one feature twice, features that
+no thing has or that are not in the order the game writes them, bytes after the end, a game
+without things or features that is not the empty file the game saves, or one that fills the
+knowledge pool further than the game's own learning can.
 )";
 
 int usageError() {
@@ -73,14 +90,20 @@ bool isPasswordName(const std::string& name) {
                        [](unsigned char c) { return std::isalnum(c) || c == ' '; });
 }
 
+// "1 thing", "2 things".
+std::string counted(std::size_t n, const std::string& what) {
+    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
 // The figures of a file as the game holds it once read.
 void printFigures(const std::string& file, const game::KnowledgeBase& kb) {
     const disk::KnowledgeFigures f = disk::measureKnowledge(kb);
     std::error_code ec;
     const auto fileBytes = std::filesystem::file_size(file, ec);
-    std::cout << file << ": " << f.things << " things, " << f.features << " features, " << f.links
-              << " links; " << f.poolBytes << " of " << game::poolSize << " pool bytes, a "
-              << fileBytes << "-byte file\n";
+    std::cout << file << ": " << counted(f.things, "thing") << ", "
+              << counted(f.features, "feature") << ", " << counted(f.links, "link") << "; "
+              << f.poolBytes << " of " << game::poolSize << " pool bytes, a file of "
+              << counted(fileBytes, "byte") << "\n";
 }
 
 int build(const std::string& source, const std::string& file) {
@@ -98,6 +121,12 @@ int build(const std::string& source, const std::string& file) {
         return 1;
     }
     printFigures(file, kb);
+    for (const disk::TextThing& thing : text.things)
+        for (const disk::TextFeature& f : thing.features)
+            if (!disk::isQuestionKind(f.kind))
+                std::cerr << "knowfile: note: " << source << ":" << f.line
+                          << ": the robot asks a feature of kind " << static_cast<int>(f.kind)
+                          << " with no question form, as " << disk::writtenText(f.text) << "?\n";
     const std::string name = std::filesystem::path(file).filename().string();
     if (!isPasswordName(name))
         std::cerr << "knowfile: note: a password is at most 8 letters, digits and spaces, so "
@@ -114,26 +143,85 @@ bool readOrSay(const std::string& file, game::KnowledgeBase& kb) {
     return false;
 }
 
-int dump(const std::string& file) {
-    game::KnowledgeBase kb;
-    if (!readOrSay(file, kb)) return 1;
-    std::string error;
-    const disk::KnowledgeText text = disk::describeKnowledge(kb);
-    const std::string printed = disk::formatKnowledgeText(text);
-    std::cout << printed;
+// The file's bytes as the game's drive finds them, ignoring case as DOS does.
+bool readFileBytes(const std::filesystem::path& path, std::string& bytes) {
+    namespace fs = std::filesystem;
+    fs::path found = path;
+    std::error_code ec;
+    if (!fs::is_regular_file(found, ec)) {
+        const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+        auto lower = [](std::string text) {
+            for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            return text;
+        };
+        const std::string wanted = lower(path.filename().string());
+        for (const auto& entry : fs::directory_iterator(folder, ec))
+            if (lower(entry.path().filename().string()) == wanted) found = entry.path();
+    }
+    std::ifstream in(found, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return static_cast<bool>(in) || in.eof();
+}
 
-    // Would the text build the same file again?
+// A folder of its own for a file built to be compared, gone with the object.
+struct ScratchFolder {
+    ScratchFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "knowfile-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) path = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    std::filesystem::path path;
+};
+
+// Empty when build turns `printed` back into `original`; else why not.
+std::string rebuildProblem(const std::string& printed, const std::string& original) {
     std::istringstream again(printed);
     disk::KnowledgeText reread;
     game::KnowledgeBase rebuilt;
-    if (!disk::parseKnowledgeText(again, "(the text above)", reread, error) ||
-        !disk::placeKnowledge(reread, "(the text above)", rebuilt, error)) {
-        std::cerr << "knowfile: note: build would refuse this text: " << error << "\n";
-    } else if (!disk::sameKnowledge(reread, text) ||
-               disk::measureKnowledge(rebuilt).features != disk::measureKnowledge(kb).features) {
-        std::cerr << "knowfile: note: this text builds a different file (features of the same "
-                     "text are one feature in the text)\n";
+    std::string error;
+    if (!disk::parseKnowledgeText(again, "its text", reread, error) ||
+        !disk::placeKnowledge(reread, "its text", rebuilt, error))
+        return "build would refuse its text: " + error;
+    const ScratchFolder scratch;
+    if (scratch.path.empty()) return "no folder can be made to build its text in";
+    const std::filesystem::path copy = scratch.path / "REBUILT";
+    std::string bytes;
+    if (!disk::writeKnowledge(rebuilt, copy, error)) return "its text does not build: " + error;
+    if (!readFileBytes(copy, bytes)) return "the file built from its text cannot be read";
+    if (bytes == original) return {};
+    const auto differ = std::mismatch(bytes.begin(), bytes.end(), original.begin(), original.end());
+    return "its text builds a different file, from byte " +
+           std::to_string(differ.second - original.begin()) + " on";
+}
+
+int dump(const std::string& file) {
+    game::KnowledgeBase kb;
+    if (!readOrSay(file, kb)) return 1;
+    std::string original;
+    if (!readFileBytes(file, original)) {
+        std::cerr << "knowfile: " << file << ": it cannot be read\n";
+        return 1;
     }
+    const std::string printed = disk::formatKnowledgeText(disk::describeKnowledge(kb));
+    // The store that build places the text with keeps the pool's last two bytes free.
+    const std::size_t poolBytes = disk::measureKnowledge(kb).poolBytes;
+    const std::size_t storeHolds = game::firstRecordPos + disk::poolRecordBytes;
+    std::string problem = disk::textFormProblem(original);
+    if (problem.empty() && poolBytes > storeHolds)
+        problem = "its records take " + std::to_string(poolBytes) +
+                  " bytes of the knowledge pool, and the game's own learning fills at most " +
+                  std::to_string(storeHolds);
+    if (problem.empty()) problem = rebuildProblem(printed, original);
+    if (!problem.empty()) {
+        std::cerr << "knowfile: " << file << ": no text gives this file back: " << problem << "\n";
+        return 1;
+    }
+    std::cout << printed;
     return 0;
 }
 
@@ -156,8 +244,10 @@ int check(const std::string& file, const CheckOptions& options) {
         good = false;
     }
     for (const auto& [first, second] : disk::sameFeatureSets(kb)) {
-        std::cout << "  " << game::thingName(kb, second).view() << " has the same features as "
-                  << game::thingName(kb, first).view() << ", so it is never guessed\n";
+        const std::string earlier = disk::writtenText(game::thingName(kb, first).view());
+        std::cout << "  " << disk::writtenText(game::thingName(kb, second).view())
+                  << " has the same features as " << earlier << ", so it is guessed only after "
+                  << earlier << "\n";
         good = false;
     }
 
@@ -165,7 +255,7 @@ int check(const std::string& file, const CheckOptions& options) {
     int most = 0;
     std::string longest;
     for (game::ThingRef t = kb.things(); t; t = game::thingNext(kb, t)) {
-        const std::string name(game::thingName(kb, t).view());
+        const std::string name = disk::writtenText(game::thingName(kb, t).view());
         long questions = 0;
         int mostHere = 0, wrongFirst = 0, missed = 0;
         for (int seed = 1; seed <= options.seeds; ++seed) {
@@ -184,18 +274,18 @@ int check(const std::string& file, const CheckOptions& options) {
             std::cout << "  " << name << ": " << static_cast<double>(questions) / options.seeds
                       << " questions on average, at most " << mostHere << "\n";
         if (missed)
-            std::cout << "  " << name << " is never guessed in " << missed << " of "
-                      << options.seeds << " turns\n";
+            std::cout << "  " << name << " is not guessed in " << missed << " of "
+                      << counted(options.seeds, "turn") << "\n";
         if (wrongFirst)
             std::cout << "  " << name << " is not the first guess in " << wrongFirst << " of "
-                      << options.seeds << " turns\n";
+                      << counted(options.seeds, "turn") << "\n";
         good = good && !missed && !wrongFirst;
     }
     if (f.things > 0)
         std::cout << (good ? "every thing guessed right at the first guess; " : "")
                   << static_cast<double>(totalQuestions) / (f.things * options.seeds)
                   << " questions on average, at most " << most << " (" << longest << "), in "
-                  << options.seeds << " turns a thing\n";
+                  << counted(options.seeds, "turn") << " a thing\n";
     return good ? 0 : 1;
 }
 

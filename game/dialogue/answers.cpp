@@ -18,7 +18,7 @@ bool readAnswer(Game& g, TextSpan reply) {
             break;
     }
     if (reply.empty() || hasNoPlainChar(reply)) {
-        tell(g, "PARDON ME. PLEASE ANSWER MY QUESTION. ");
+        clearAndWrite(g, "PARDON ME. PLEASE ANSWER MY QUESTION. ");
         return false;
     }
     clearInputArea(g.screen);
@@ -26,7 +26,7 @@ bool readAnswer(Game& g, TextSpan reply) {
 }
 
 bool confirmQuit(Game& g, TextSpan reply) {
-    tell(g, "BUT I'M HAVING FUN.  ARE YOU SURE YOU WANT TO QUIT? (Y/N)");
+    clearAndWrite(g, "BUT I'M HAVING FUN.  ARE YOU SURE YOU WANT TO QUIT? (Y/N)");
     readLine(g.screen, reply);
     if (reply[0] == 'Y' || reply[0] == 'y') {
         offerSave(g.screen, g, g.kb);
@@ -34,7 +34,7 @@ bool confirmQuit(Game& g, TextSpan reply) {
         g.abandonFlag = true;
         return true;
     }
-    tell(g, "GREAT!  THEN WE'LL KEEP PLAYING.\n");
+    clearAndWrite(g, "GREAT!  THEN WE'LL KEEP PLAYING.\n");
     return false;
 }
 

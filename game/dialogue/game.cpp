@@ -24,9 +24,10 @@ void Game::reportStoreFull() {
     if (abandonFlag) return;
     speakerTone(screen, 250);
     speakerTone(screen, 250);
-    tell(*this,
-         "BEEP!  I'M SORRY, BUT I CAN'T LEARN ANY MORE INFORMATION FOR THIS GAME.  PLEASE START A "
-         "NEW GAME AND USE A NEW PASSWORD!");
+    clearAndWrite(
+        *this,
+        "BEEP!  I'M SORRY, BUT I CAN'T LEARN ANY MORE INFORMATION FOR THIS GAME.  PLEASE START A "
+        "NEW GAME AND USE A NEW PASSWORD!");
     waitEnterOrEscape(screen);
     offerSave(screen, *this, kb);
     abandonFlag = true;
@@ -34,9 +35,11 @@ void Game::reportStoreFull() {
 
 void Game::askUntilAnswered(TextView question, TextSpan reply) {
     game::clearQuestionWindow(screen);
+    // A QUIT confirmed in a save dialogue that SAVE opened here leaves readAnswer false: the
+    // flag, not the answer, ends the question then.
     do {
-        say(*this, question);
-    } while (!readAnswer(*this, reply));
+        writeAtCursor(*this, question);
+    } while (!readAnswer(*this, reply) && !abandonFlag);
 }
 
 }  // namespace game

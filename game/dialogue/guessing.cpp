@@ -6,13 +6,13 @@ namespace game {
 void printQuestionForm(Game& g, FeatureKind kind) {
     switch (kind) {
         case FeatureKind::Does:
-            say(g, "DOES IT");
+            writeAtCursor(g, "DOES IT");
             break;
         case FeatureKind::Is:
-            say(g, "IS IT");
+            writeAtCursor(g, "IS IT");
             break;
         case FeatureKind::Has:
-            say(g, "DOES IT HAVE");
+            writeAtCursor(g, "DOES IT HAVE");
             break;
         default:
             break;  // a kind read from a file that no statement gives: the text alone
@@ -28,7 +28,7 @@ bool askFeature(Game& g, FeatureRef feature, LinkRef& confirmed) {
     ReplyText reply;
     for (;;) {
         printQuestionForm(g, featureKind(g.kb, feature));
-        sayJoined(g, " ", question);
+        writeJoinedAtCursor(g, " ", question);
         const bool usable = readAnswer(g, reply);
         if (g.abandonFlag) return false;
         if (!usable) continue;
@@ -38,7 +38,7 @@ bool askFeature(Game& g, FeatureRef feature, LinkRef& confirmed) {
             if (link) appendLink(g.kb, confirmed, link);
             return true;
         }
-        tell(g, "PARDON?  I DON'T UNDERSTAND.\n");
+        clearAndWrite(g, "PARDON?  I DON'T UNDERSTAND.\n");
     }
 }
 
@@ -47,11 +47,11 @@ bool askGuess(Game& g, ThingRef thing) {
     ReplyText reply;
     for (;;) {
         const TextView name = thingName(g.kb, thing);
-        say(g, isVowel(name.c_str()[0]) ? "IS IT AN" : "IS IT A");
+        writeAtCursor(g, isVowel(name.c_str()[0]) ? "IS IT AN" : "IS IT A");
         MessageText question;
         copyText(question, name);
         appendText(question, "?\n");
-        sayJoined(g, " ", question);
+        writeJoinedAtCursor(g, " ", question);
         const bool usable = readAnswer(g, reply);
         if (g.abandonFlag) return true;
         if (!usable) continue;
@@ -60,7 +60,7 @@ bool askGuess(Game& g, ThingRef thing) {
             return false;
         }
         if (isYesReply(reply, g)) return true;
-        tell(g, "PARDON, I DON'T UNDERSTAND.  ");
+        clearAndWrite(g, "PARDON, I DON'T UNDERSTAND.  ");
     }
 }
 

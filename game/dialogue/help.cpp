@@ -33,7 +33,7 @@ void showHelp(Game& g, bool inGame) {
     pc::dosClose(m, file);
     g.showPromptLine();
     if (inGame) {
-        tell(g, "HMM... NOW WHERE WERE WE.  OH YES... ");
+        clearAndWrite(g, "HMM... NOW WHERE WERE WE.  OH YES... ");
     } else {
         clearQuestionWindow(g.screen);
     }

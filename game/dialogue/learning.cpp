@@ -6,12 +6,12 @@ namespace game {
 namespace {
 
 void askAbout(Game& g, TextView name) {
-    say(g, "TELL ME SOMETHING YOU KNOW ABOUT");
-    say(g, articleFor(name));
+    writeAtCursor(g, "TELL ME SOMETHING YOU KNOW ABOUT");
+    writeAtCursor(g, articleFor(name));
     MessageText tail;
     copyText(tail, name);
     appendText(tail, ".");
-    sayJoined(g, " ", tail);
+    writeJoinedAtCursor(g, " ", tail);
 }
 
 // Asks again about each property of a list; a no unlinks it. The list starts at `head`.
@@ -25,7 +25,7 @@ void recheckFeatures(Game& g, LinkRef first, RemoveLink&& removeFromList) {
         appendText(question, "?");
         for (;;) {
             printQuestionForm(g, featureKind(g.kb, feature));
-            sayJoined(g, " ", question);
+            writeJoinedAtCursor(g, " ", question);
             const bool usable = readAnswer(g, reply);
             if (g.abandonFlag) return;
             if (!usable) continue;
@@ -34,7 +34,7 @@ void recheckFeatures(Game& g, LinkRef first, RemoveLink&& removeFromList) {
                 break;
             }
             if (isYesReply(reply, g)) break;
-            tell(g, "I DON'T UNDERSTAND.  ");
+            clearAndWrite(g, "I DON'T UNDERSTAND.  ");
         }
         clearQuestionWindow(g.screen);
         // A removed link still leads to its former successor.
@@ -58,15 +58,14 @@ FeatureKind askForFact(Game& g, TextView name, TextSpan factText) {
         if (parseIsStatement(reply, name, factText, g)) return FeatureKind::Is;
         if (parseHasStatement(reply, name, factText, g)) return FeatureKind::Has;
         if (parseDoesStatement(reply, name, factText, g)) return FeatureKind::Does;
-        tell(g, "I DON'T UNDERSTAND.  ");
+        clearAndWrite(g, "I DON'T UNDERSTAND.  ");
     }
 }
 
 bool alreadyConfirmed(Game& g, TextView factText, LinkRef confirmed) {
     for (LinkRef link = confirmed; link; link = linkNext(g.kb, link)) {
-        WordsText unused;
-        if (matchPattern(factText, featureText(g.kb, linkFeature(g.kb, link)), unused)) {
-            tell(g, "THANKS, BUT I ALREADY KNOW THAT.  ");
+        if (matchPattern(factText, featureText(g.kb, linkFeature(g.kb, link)))) {
+            clearAndWrite(g, "THANKS, BUT I ALREADY KNOW THAT.  ");
             return true;
         }
     }
@@ -97,8 +96,7 @@ void addFactToThing(Game& g, ThingRef thing, TextView factText, FeatureKind kind
 
 ThingRef findThingByName(const Game& g, TextView name) {
     for (ThingRef thing = g.kb.things(); thing; thing = thingNext(g.kb, thing)) {
-        WordsText unused;
-        if (matchPattern(name, thingName(g.kb, thing), unused)) return thing;
+        if (matchPattern(name, thingName(g.kb, thing))) return thing;
     }
     return ThingRef{};
 }
@@ -117,7 +115,7 @@ void recordThing(Game& g, TextView name, TextView factText, FeatureKind kind, Li
 }
 
 void resolveConfusion(Game& g, ThingRef thing, LinkRef link) {
-    tell(g, "WAIT A MINUTE, I'M CONFUSED.\n");
+    clearAndWrite(g, "WAIT A MINUTE, I'M CONFUSED.\n");
     LinkRef newList = link;
     dropKnownFeatures(g.kb, thingFeatures(g.kb, thing), newList);
     recheckFeatures(g, thingFeatures(g.kb, thing),

@@ -49,12 +49,12 @@ void learnAfterGivingUp(Game& g, MainLoopState& state) {
     if (g.abandonFlag) return;
     recordThing(g, state.reply, state.factText, state.factKind, state.confirmed);
     if (g.abandonFlag) return;
-    tell(g, "OK.  NOW I KNOW ABOUT");
-    say(g, articleFor(state.reply));
+    clearAndWrite(g, "OK.  NOW I KNOW ABOUT");
+    writeAtCursor(g, articleFor(state.reply));
     MessageText tail;
     copyText(tail, state.reply);
     appendText(tail, ".\n");
-    sayJoined(g, " ", tail);
+    writeJoinedAtCursor(g, " ", tail);
 }
 
 }  // namespace
@@ -62,7 +62,8 @@ void learnAfterGivingUp(Game& g, MainLoopState& state) {
 void playTurn(Game& g, MainLoopState& state) {
     g.abandonFlag = false;
     if (!state.isNewGame) {
-        say(g, sameText(state.reply, "GAMES")
+        writeAtCursor(
+            g, sameText(state.reply, "GAMES")
                    ? "THINK OF A PIECE OF SPORTS EQUIPMENT FOR ME TO GUESS.\n\nPRESS ENTER WHEN "
                      "YOU ARE READY."
                    : "READY, SET, GO!\nTHINK OF SOMETHING FOR ME TO GUESS.\n\nPRESS ENTER WHEN YOU "
@@ -78,7 +79,7 @@ void playTurn(Game& g, MainLoopState& state) {
         return;
     }
     if (state.guessed) {
-        tell(g, "YAHOO! I GUESSED IT! ");
+        clearAndWrite(g, "YAHOO! I GUESSED IT! ");
         releaseLinks(g.kb, state.confirmed);
         state.factKind =
             learnFact(g, thingName(g.kb, state.guessedThing), state.factText, state.confirmed);
@@ -89,7 +90,7 @@ void playTurn(Game& g, MainLoopState& state) {
     state.isNewGame = false;
     if (!g.abandonFlag) {
         for (;;) {
-            say(g, "DO YOU WANT TO PLAY AGAIN?");
+            writeAtCursor(g, "DO YOU WANT TO PLAY AGAIN?");
             const bool usable = readAnswer(g, state.reply);
             if (g.abandonFlag) {
                 state.keepPlaying = false;

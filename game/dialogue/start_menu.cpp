@@ -6,9 +6,9 @@ namespace game {
 
 void showGreeting(Game& g) {
     clearQuestionWindow(g.screen);
-    say(g, "Hi!  I'm Q.U.I.R.K.O.  Type NEW to start a new game.  Type REMEMBER");
-    say(g, " to play a game saved on a data disk.  Type GAMES to play a game I");
-    say(g, " made up.  Type HELP to learn how to play with me.");
+    writeAtCursor(g, "Hi!  I'm Q.U.I.R.K.O.  Type NEW to start a new game.  Type REMEMBER");
+    writeAtCursor(g, " to play a game saved on a data disk.  Type GAMES to play a game I");
+    writeAtCursor(g, " made up.  Type HELP to learn how to play with me.");
 }
 
 bool startMenu(Game& g, TextSpan reply) {
@@ -22,7 +22,7 @@ bool startMenu(Game& g, TextSpan reply) {
             g.kb.setThings(ThingRef{});
             return false;
         } else if (sameText(reply, "REMEMBER")) {
-            tell(g, "TELL ME THE PASSWORD OF THE GAME YOU WANT TO PLAY.");
+            clearAndWrite(g, "TELL ME THE PASSWORD OF THE GAME YOU WANT TO PLAY.");
             readLine(g.screen, reply);
             if (reply.empty()) copyText(reply, " ");
             truncatePassword(reply);
@@ -35,7 +35,7 @@ bool startMenu(Game& g, TextSpan reply) {
             if (sameText(reply, "HELP")) {
                 showHelp(g, false);
             } else if (sameText(reply, "846")) {
-                tell(g, "Congratulations.  Now press ENTER so we can continue.");
+                clearAndWrite(g, "Congratulations.  Now press ENTER so we can continue.");
                 waitEnterOrEscape(g.screen);
             } else if (sameText(reply, "QUIT")) {
                 showPrompt(g.screen,

@@ -10,17 +10,19 @@ namespace game {
 // Room for " " + a 136-character name or feature text + "?\n" and the like.
 using MessageText = Text<160>;
 
-inline void say(Game& g, TextView text) {
+// writeText: the text goes on from the text cursor, after what the window already shows.
+inline void writeAtCursor(Game& g, TextView text) {
     writeText(g.screen, text);
 }
-inline void tell(Game& g, TextView text) {
+// showMessage: the question window is blanked first and the text starts at its top left.
+inline void clearAndWrite(Game& g, TextView text) {
     showMessage(g.screen, text);
 }
 
-// writeText of first + second as one text.
-inline void sayJoined(Game& g, TextView first, TextView second) {
+// writeAtCursor of first + second as one text.
+inline void writeJoinedAtCursor(Game& g, TextView first, TextView second) {
     MessageText buffer;
-    printJoined(buffer, first, second, [&](TextView joined) { say(g, joined); });
+    printJoined(buffer, first, second, [&](TextView joined) { writeAtCursor(g, joined); });
 }
 
 inline const char* articleFor(TextView name) {

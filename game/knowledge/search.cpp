@@ -6,9 +6,6 @@ namespace game {
 
 namespace {
 
-// Bounds every walk, as in the store: no list holds more records than the pool.
-constexpr int maxListLength = poolSize / linkRecordSize;
-
 template <class Visit>
 void forEachThing(const KnowledgeBase& kb, Visit&& visit) {
     int steps = 0;

@@ -238,12 +238,7 @@ void setLinkNext(KnowledgeBase& kb, LinkRef link, LinkRef next) noexcept {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Lists. No list can be longer than the pool holds records, so a walk also stops there: a
-// damaged chain that loops back ends all the same.
-
-namespace {
-constexpr int maxListLength = poolSize / linkRecordSize;
-}
+// Lists, each walk bounded by maxListLength.
 
 ThingRef lastThing(const KnowledgeBase& kb, ThingRef first) noexcept {
     ThingRef last = first;

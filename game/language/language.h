@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -239,10 +240,16 @@ Command findCommand(TextView reply) noexcept;
 
 enum class StatementFamily { Is, Has, Does };
 
+// The second test that a pattern takes part in after the table scan: IS sentences about the
+// plural (whose first word loses its S and gets an article) and kind-of sentences (which get
+// an article); DOES sentences about one thing (whose verb loses its S).
+enum class StatementRole : std::uint8_t { None, Plural, KindOf, Singular };
+
 // The sentence patterns of one family built around a name, in table order.
 struct StatementTable {
     std::array<BuiltPattern, 13> patterns;
     std::array<bool, 13> built{};  // false: the name was too long for this pattern
+    std::array<StatementRole, 13> roles{};
     std::size_t count = 0;
 
     // The table for scanPatternTable; valid while this StatementTable lives.

@@ -1,24 +1,34 @@
 // The statement parser: sentence patterns built around a thing's name, and the plural steps
 // that turn a sentence into a feature text.
-#include <initializer_list>
-
 #include "game/language/language.h"
 
 namespace game {
 
 namespace {
 
-// One sentence pattern: `before` + name + `after`, or just `before` when it has no name.
+using Role = StatementRole;
+
+// One sentence pattern: `before` + name + `after`, or just `before` when it has no name; and
+// the second test of its parser that it takes part in.
 struct PatternParts {
     const char* before;
     const char* after;  // nullptr: the pattern holds no name
+    Role role = Role::None;
 };
 
 constexpr PatternParts isParts[] = {
-    {"ALL ", "S ARE >"},   {"A ", " IS A KIND OF >"},  {"A ", " IS A TYPE OF >"},
-    {"", "S ARE >"},       {"AN ", " IS A KIND OF >"}, {"AN ", " IS A TYPE OF >"},
-    {"THEYRE >", nullptr}, {"THEY ARE >", nullptr},    {"AN ", " IS >"},
-    {"A ", " IS >"},       {"ITS >", nullptr},         {"IT IS >", nullptr},
+    {"ALL ", "S ARE >", Role::Plural},
+    {"A ", " IS A KIND OF >", Role::KindOf},
+    {"A ", " IS A TYPE OF >", Role::KindOf},
+    {"", "S ARE >", Role::Plural},
+    {"AN ", " IS A KIND OF >", Role::KindOf},
+    {"AN ", " IS A TYPE OF >", Role::KindOf},
+    {"THEYRE >", nullptr, Role::Plural},
+    {"THEY ARE >", nullptr, Role::Plural},
+    {"AN ", " IS >"},
+    {"A ", " IS >"},
+    {"ITS >", nullptr},
+    {"IT IS >", nullptr},
     {"", " IS >"},
 };
 
@@ -28,7 +38,11 @@ constexpr PatternParts hasParts[] = {
 };
 
 constexpr PatternParts doesParts[] = {
-    {"", "S >"}, {"THEY >", nullptr}, {"IT >", nullptr}, {"A ", " >"}, {"AN ", " >"},
+    {"", "S >"},
+    {"THEY >", nullptr},
+    {"IT >", nullptr, Role::Singular},
+    {"A ", " >", Role::Singular},
+    {"AN ", " >", Role::Singular},
 };
 
 std::span<const PatternParts> partsOf(StatementFamily family) noexcept {
@@ -43,13 +57,13 @@ std::span<const PatternParts> partsOf(StatementFamily family) noexcept {
     return doesParts;
 }
 
-// Tries the given patterns (numbered from 1, as in the table) until one matches.
-bool matchAny(const std::array<const char*, 14>& entries, std::initializer_list<int> numbers,
-              TextView sentence, TextSpan capture) noexcept {
-    for (int number : numbers) {
-        const char* pattern = entries[static_cast<std::size_t>(number - 1)];
-        if (pattern != nullptr && matchAndCapture(pattern, sentence, capture)) return true;
-    }
+// Tries the patterns of one role, in table order, until one matches.
+bool matchAny(const StatementTable& table, Role role, TextView sentence,
+              TextSpan capture) noexcept {
+    for (std::size_t i = 0; i < table.count; ++i)
+        if (table.roles[i] == role && table.built[i] &&
+            matchAndCapture(table.patterns[i], sentence, capture))
+            return true;
     return false;
 }
 
@@ -78,6 +92,7 @@ StatementTable buildStatementTable(StatementFamily family, TextView name) noexce
     std::span<const PatternParts> parts = partsOf(family);
     table.count = parts.size();
     for (std::size_t i = 0; i < parts.size(); ++i) {
+        table.roles[i] = parts[i].role;
         TextSpan pattern = table.patterns[i];
         bool whole = copyText(pattern, parts[i].before);
         if (parts[i].after != nullptr) {
@@ -93,20 +108,19 @@ StatementTable buildStatementTable(StatementFamily family, TextView name) noexce
 bool parseIsStatement(TextView sentence, TextView name, TextSpan result,
                       ScanEffects& effects) noexcept {
     StatementTable table = buildStatementTable(StatementFamily::Is, name);
-    auto entries = table.entries();
-    bool found = scanPatternTable(entries, sentence, result, effects);
+    bool found = scanPatternTable(table.entries(), sentence, result, effects);
     BuiltPattern captured;
     copyText(captured, result);
 
     // Plural subjects: the first word of the capture loses its S and gets an article.
-    if (matchAny(entries, {1, 4, 7, 8}, sentence, result) && firstWordEndsInS(result)) {
+    if (matchAny(table, Role::Plural, sentence, result) && firstWordEndsInS(result)) {
         TextSpan singular = captured;
         dropFirstWordS(singular);
         putArticle(result, captured);
         return found;
     }
     // Kind-of sentences name what the thing is one of.
-    if (matchAny(entries, {2, 3, 5, 6}, sentence, result)) {
+    if (matchAny(table, Role::KindOf, sentence, result)) {
         putArticle(result, captured);
         return found;
     }
@@ -123,13 +137,12 @@ bool parseHasStatement(TextView sentence, TextView name, TextSpan result,
 bool parseDoesStatement(TextView sentence, TextView name, TextSpan result,
                         ScanEffects& effects) noexcept {
     StatementTable table = buildStatementTable(StatementFamily::Does, name);
-    auto entries = table.entries();
-    bool found = scanPatternTable(entries, sentence, result, effects);
+    bool found = scanPatternTable(table.entries(), sentence, result, effects);
     BuiltPattern captured;
     copyText(captured, result);
 
     // Singular subjects: the verb loses the S of the third person.
-    if (matchAny(entries, {3, 4, 5}, sentence, result)) {
+    if (matchAny(table, Role::Singular, sentence, result)) {
         dropFirstWordS(result);
     } else {
         copyText(result, captured);

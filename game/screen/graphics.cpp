@@ -83,10 +83,40 @@ void plotPoint(Screen& s, int x, int y) {
     byte = static_cast<std::uint8_t>((byte & ~(3 << shift)) | ((s.drawColour & 3) << shift));
 }
 
+namespace {
+
+// plotPoint for every x from `first` to `last` on every graphics line from `low` to `high`,
+// a byte at a time: a light square is seven such lines, and every thinking step draws ten.
+void plotBox(Screen& s, int first, int last, int low, int high) {
+    // plotPoint leaves out the points off the screen, a negative x or y among them.
+    const long from = std::max(first, 0);
+    const long to = std::min<long>(last, s.largestX);
+    if (from > to) return;
+    const long firstByte = from / 4;
+    const long lastByte = to / 4;
+    // The pixels of the span in its first and last byte; the leftmost pixel is in the top bits.
+    auto firstMask = static_cast<std::uint8_t>(0xFF >> (2 * (from % 4)));
+    const auto lastMask = static_cast<std::uint8_t>(0xFF << (6 - 2 * (to % 4)));
+    if (firstByte == lastByte) firstMask &= lastMask;
+    const auto colours = static_cast<std::uint8_t>((s.drawColour & 3) * 0x55);
+    auto paint = [colours](std::uint8_t& byte, std::uint8_t mask) {
+        byte = static_cast<std::uint8_t>((byte & ~mask) | (colours & mask));
+    };
+    for (int y = std::max(low, 0); y <= std::min(high, kLines - 1); ++y) {
+        std::uint8_t* line = &s.machine.video.frame[kLineStarts[y]];
+        paint(line[firstByte], firstMask);
+        if (firstByte == lastByte) continue;
+        for (long byte = firstByte + 1; byte < lastByte; ++byte) line[byte] = colours;
+        paint(line[lastByte], lastMask);
+    }
+}
+
+}  // namespace
+
 void drawLine(Screen& s, int x1, int y1, int x2, int y2) {
     s.currentPoint = {x2, y2};
     if (y1 == y2) {
-        for (int x = std::min(x1, x2); x <= std::max(x1, x2); ++x) plotPoint(s, x, y1);
+        plotBox(s, std::min(x1, x2), std::max(x1, x2), y1, y1);
         return;
     }
     if (x1 == x2) {
@@ -134,8 +164,11 @@ void drawLightRow(Screen& s, int column, int y) {
     randomByte(s);  // only advances the random state
     for (int square = 0; square < kSquares; ++square) {
         setDrawColour(s, (randomByte(s) & 1) ? 3 : 2);
-        for (int v = bottom; v < bottom + kSquareSize; ++v)
-            drawLine(s, x, v, x + kSquareSize - 1, v);
+        // What drawLine(x, v, x + 6, v) for v = bottom to bottom + 6 does, in one go.
+        const int right = x + kSquareSize - 1;
+        const int top = bottom + kSquareSize - 1;
+        plotBox(s, x, right, bottom, top);
+        s.currentPoint = {right, top};
         x += kSquarePitch;
     }
 }

@@ -165,13 +165,4 @@ void showThinking(Screen& s);
 void installDiskErrorHandler(Screen& s);
 void restoreDiskErrorHandler(Screen& s);
 
-// What the language's table scans show, on this screen.
-struct ScreenScanEffects final : ScanEffects {
-    explicit ScreenScanEffects(Screen& s) : screen(s) {}
-    void clearQuestionWindow() override;
-    void showThinking() override;
-
-    Screen& screen;
-};
-
 }  // namespace game

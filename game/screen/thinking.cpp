@@ -58,12 +58,4 @@ void showThinking(Screen& s) {
 void installDiskErrorHandler(Screen&) {}
 void restoreDiskErrorHandler(Screen&) {}
 
-void ScreenScanEffects::clearQuestionWindow() {
-    game::clearQuestionWindow(screen);
-}
-
-void ScreenScanEffects::showThinking() {
-    game::showThinking(screen);
-}
-
 }  // namespace game

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "copier/font/files.h"
+#include "copier/runtime/files.h"
 #include "pc/devices/dos.h"
 #include "pc/devices/machine.h"
 #include "pc/hosts/headless/headless.h"

@@ -177,9 +177,17 @@ TEST(Knowfile, BuildRefusesWhatTheGameCannotHoldNamingTheLineAndWritesNothing) {
         {"BALL\n    IS IT ?\n", 2, "empty"},
         // what would read back as something else
         {"NET\n    DOES IT HAVE?\n", 2, "cannot begin with HAVE"},
-        {"NET\n    [KIND 1] HAVE HOLES?\n", 2, "cannot begin with HAVE"},
-        {"NET\n    [KIND 7] RED?\n", 2, "kind 7 is none of the game's questions"},
         {"BALL\n    IS IT RED?\nBAT\n    DOES IT HAVE RED?\n", 4, "one text has one kind"},
+        // quoted texts
+        {"\"BALL\n    IS IT RED?\n", 1, "no closing quote"},
+        {"\"BALL\"S\n    IS IT RED?\n", 1, "nothing may follow"},
+        {"BALL\n    IS IT \"RED\"S?\n", 2, "nothing may follow"},
+        {"BALL\n    IS IT \"R\\qD\"?\n", 2, "a backslash is"},
+        {"BALL\n    IS IT \"R\\x4\"?\n", 2, "a backslash is"},
+        {"BALL\n    IS IT \"R\\x0AD\"?\n", 2, "no line feed and no zero byte"},
+        {"\"B\\x00\"\n    IS IT RED?\n", 1, "no line feed and no zero byte"},
+        {"\"CAF\xC3\x89\"\n    IS IT RED?\n", 1, "the byte 195 is written \\xC3"},
+        {"B\x01LL\n    IS IT RED?\n", 1, "holds '\\x01'"},
         // the form itself
         {"    IS IT RED?\n", 1, "needs the name"},
         {"BALL\n    ARE THEY RED?\n", 2, "a feature is"},
@@ -224,23 +232,136 @@ TEST(Knowfile, BuildTakesEveryLimitItself) {
     }
 }
 
-TEST(Knowfile, DumpWritesKindsNoQuestionSaysAsNumbersThatBuildRefuses) {
-    ScratchDir dir;
-    // NET with a Does text beginning with HAVE, and a feature of kind 7.
-    writeFile(dir.path / "ODD", "\x01\x02NET\n\x01HAVE HOLES\n\x07RED\n\x02\x00\x01"s);
-    const ToolRun dumped = knowfile({"dump", (dir.path / "ODD").string()}, dir);
-    ASSERT_EQ(dumped.status, 0) << dumped.err;
-    EXPECT_EQ(dumped.out, "NET\n    [KIND 1] HAVE HOLES?\n    [KIND 7] RED?\n\n");
-    EXPECT_NE(dumped.err.find("note: build would refuse this text"), std::string::npos)
-        << dumped.err;
+// A knowledge file of the things `names`, the features (kind, text) and each thing's indices.
+std::string knowledgeFile(const std::vector<std::string>& names,
+                          const std::vector<std::pair<int, std::string>>& features,
+                          const std::vector<std::vector<int>>& lists,
+                          const std::string& after = "") {
+    std::string file{static_cast<char>(names.size()), static_cast<char>(features.size())};
+    for (const std::string& name : names) file += name + "\n";
+    for (const auto& [kind, text] : features) file += static_cast<char>(kind) + text + "\n";
+    for (const auto& list : lists) {
+        file += static_cast<char>(list.size());
+        for (int index : list) file += static_cast<char>(index);
+    }
+    return file + after;
+}
 
-    writeFile(dir.path / "odd.txt", dumped.out);
-    const ToolRun rebuilt =
+// BALL, which is RED, under another name, or with another feature text.
+std::string named(const std::string& name) {
+    return knowledgeFile({name}, {{2, "RED"}}, {{0}});
+}
+std::string withText(int kind, const std::string& text) {
+    return knowledgeFile({"BALL"}, {{kind, text}}, {{0}});
+}
+
+TEST(Knowfile, DumpThenBuildGivesBackTheSameBytesOrDumpSaysWhyNot) {
+    struct Case {
+        std::string file;
+        std::string says;  // on a dump that builds back: a piece of the text; else the refusal
+        bool refused = false;
+    };
+    const Case cases[] = {
+        // names and texts no player types, written in quotes
+        {knowledgeFile({"A", "#B"}, {{2, "RED"}, {1, "BOUNCE"}}, {{0}, {1}}), "\n\"#B\"\n"},
+        {named(""), "\"\"\n"},
+        {named("BALL\r"), "\"BALL\\x0D\""},
+        {named("BALL "), "\"BALL \""},
+        {named("  BALL"), "\"  BALL\""},
+        {named("TENNIS  BALL"), "\"TENNIS  BALL\""},
+        {named("BA\tLL\x01\x7F"), "\"BA\\x09LL\\x01\\x7F\""},
+        {named("CAF\xC9 \xFF\x80"), "\"CAF\\xC9 \\xFF\\x80\""},
+        {named("ball"), "\"ball\""},
+        {named("SAY \"HI\" \\ BYE"), "\"SAY \\\"HI\\\" \\\\ BYE\""},
+        {named(std::string(200, 'B')), "\"" + std::string(200, 'B') + "\""},
+        {withText(2, "* >"), "IS IT \"* >\"?"},
+        {withText(2, "RED?"), "IS IT \"RED?\"?"},
+        {withText(3, "\"QUOTED\""), "DOES IT HAVE \"\\\"QUOTED\\\"\"?"},
+        {withText(1, "[KIND 2] X"), "DOES IT \"[KIND 2] X\"?"},
+        {withText(2, ""), "IS IT \"\"?"},
+        {withText(2, "RED "), "IS IT \"RED \"?"},
+        // kinds that no question says, and a Does text that would read as a Has
+        {withText(1, "HAVE HOLES"), "[KIND 1] HAVE HOLES?"},
+        {withText(0, "RED"), "[KIND 0] RED?"},
+        {withText(255, "#RED"), "[KIND 255] \"#RED\"?"},
+        {knowledgeFile({"BALL", "BALL "}, {{2, "RED"}, {2, "RED "}}, {{0}, {1, 0}}), "\"RED \""},
+        {"", ""},  // the empty game
+        // what no text gives back
+        {knowledgeFile({"A", "B", "A"}, {{2, "RED"}}, {{0}, {0}, {0}}),
+         "its 1st and 3rd things are both A", true},
+        {knowledgeFile({"A"}, {{2, "RED"}, {2, "RED"}}, {{0, 1}}),
+         "its 1st and 2nd features are both IS IT RED?", true},
+        {knowledgeFile({"A"}, {{2, "RED"}, {1, "RED"}}, {{0, 1}}),
+         "asked as IS IT RED? and as DOES IT RED?", true},
+        {knowledgeFile({"A"}, {{2, "RED"}}, {{0, 0}}), "A has the feature IS IT RED? twice", true},
+        {knowledgeFile({"A"}, {{2, "RED"}, {2, "BLUE"}}, {{0}}),
+         "its feature IS IT BLUE? belongs to no thing", true},
+        {knowledgeFile({"A"}, {{2, "RED"}, {2, "BLUE"}}, {{1, 0}}),
+         "IS IT BLUE? is the 2nd in the file and would be the 1st", true},
+        {knowledgeFile({"A"}, {{2, "RED"}}, {{0}}, "XY"), "2 bytes after", true},
+        {knowledgeFile({}, {}, {}), "it holds no thing", true},
+        {knowledgeFile({"A", "B"}, {}, {{}, {}}), "no thing has a feature", true},
+        // the pool: the game's learning fills at most 8190 of its bytes, its reader all 8192
+        {knowledgeFile({std::string(8168, 'A')}, {{2, "R"}}, {{0}}), "\n    IS IT R?\n"},
+        {knowledgeFile({std::string(8169, 'A')}, {{2, "R"}}, {{0}}),
+         "its records take 8191 bytes of the knowledge pool", true},
+    };
+    ScratchDir dir;
+    const fs::path file = dir.path / "FILE", text = dir.path / "file.txt",
+                   rebuilt = dir.path / "REBUILT";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        writeFile(file, c.file);
+        const ToolRun dumped = knowfile({"dump", file.string()}, dir);
+        if (c.refused) {
+            EXPECT_EQ(dumped.status, 1);
+            EXPECT_EQ(dumped.out, "");
+            EXPECT_NE(dumped.err.find("no text gives this file back: "), std::string::npos)
+                << dumped.err;
+            EXPECT_NE(dumped.err.find(c.says), std::string::npos) << dumped.err;
+            continue;
+        }
+        ASSERT_EQ(dumped.status, 0) << dumped.err;
+        EXPECT_EQ(dumped.err, "");
+        // Never a raw control byte or a byte above 126.
+        EXPECT_TRUE(std::all_of(dumped.out.begin(), dumped.out.end(), [](char ch) {
+            return ch == '\n' || (ch >= 32 && ch < 127);
+        })) << dumped.out;
+        EXPECT_NE(dumped.out.find(c.says), std::string::npos) << dumped.out.substr(0, 200);
+        writeFile(text, dumped.out);
+        const ToolRun built = knowfile({"build", text.string(), rebuilt.string()}, dir);
+        ASSERT_EQ(built.status, 0) << built.err;
+        EXPECT_EQ(readText(rebuilt), c.file);
+    }
+}
+
+TEST(Knowfile, BuildNotesAKindTheRobotAsksWithNoQuestion) {
+    ScratchDir dir;
+    writeFile(dir.path / "odd.txt", "NET\n    [KIND 7] RED?\n    [KIND 1] HAVE HOLES?\n");
+    const ToolRun built =
         knowfile({"build", (dir.path / "odd.txt").string(), (dir.path / "ODD").string()}, dir);
-    EXPECT_EQ(rebuilt.status, 1);
-    EXPECT_NE(rebuilt.err.find("odd.txt:2: a DOES IT text cannot begin with HAVE"),
+    ASSERT_EQ(built.status, 0) << built.err;
+    EXPECT_EQ(readText(dir.path / "ODD"),
+              knowledgeFile({"NET"}, {{7, "RED"}, {1, "HAVE HOLES"}}, {{0, 1}}));
+    EXPECT_NE(built.err.find("odd.txt:2: the robot asks a feature of kind 7 with no question form"),
               std::string::npos)
-        << rebuilt.err;
+        << built.err;
+    EXPECT_EQ(built.err.find("odd.txt:3"), std::string::npos) << built.err;
+}
+
+TEST(Knowfile, CheckSaysThatAThingWithTheFeaturesOfAnEarlierOneIsGuessedAfterIt) {
+    ScratchDir dir;
+    writeFile(dir.path / "same.txt", "BALL\n    IS IT RED?\n\"B\\x01T\"\n    IS IT RED?\n");
+    const ToolRun built =
+        knowfile({"build", (dir.path / "same.txt").string(), (dir.path / "SAME").string()}, dir);
+    ASSERT_EQ(built.status, 0) << built.err;
+    EXPECT_NE(built.out.find("2 things, 1 feature, 2 links"), std::string::npos) << built.out;
+    const ToolRun checked = knowfile({"check", (dir.path / "SAME").string(), "--seeds", "3"}, dir);
+    EXPECT_EQ(checked.status, 1);
+    for (const char* line :
+         {"\"B\\x01T\" has the same features as BALL, so it is guessed only after BALL\n",
+          "\"B\\x01T\" is not the first guess in 3 of 3 turns\n"})
+        EXPECT_NE(checked.out.find(line), std::string::npos) << checked.out;
 }
 
 TEST(Knowfile, DumpSaysWhenTheGameCannotReadTheFile) {
@@ -262,7 +383,7 @@ TEST(Knowfile, SaysHowItIsUsed) {
     const ToolRun help = knowfile({"--help"}, dir);
     EXPECT_EQ(help.status, 0);
     for (const char* part : {"knowfile build TEXT FILE", "knowfile dump FILE", "IS IT",
-                             "DOES IT HAVE", "[KIND N]", "REMEMBER"})
+                             "DOES IT HAVE", "[KIND N]", "REMEMBER", "double quotes", "\\xHH"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     EXPECT_EQ(knowfile({"build", "only-one"}, dir).status, 2);
     EXPECT_EQ(knowfile({}, dir).status, 2);

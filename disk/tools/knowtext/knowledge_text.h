@@ -6,11 +6,14 @@
 //     IS IT <text>?          kind Is
 //     DOES IT HAVE <text>?   kind Has
 //     DOES IT <text>?        kind Does
-//     [KIND <n>] <text>?     kind n as a number (what a dump writes for a kind that none of
-//                            the three forms can say; building refuses the kinds it cannot ask)
+//     [KIND <n>] <text>?     kind n as a number, 0 to 255 (what a dump writes for a kind that
+//                            none of the three forms can say)
 // Names and texts are capitals and digits in words separated by single spaces, at most 135
-// characters. One text is one shared feature, so it has one kind. Blank lines, trailing spaces
-// and lines whose first character other than spaces is # are ignored.
+// characters, as a player types them; any other name or text (a file holds every byte but the
+// line feed and zero) is written in double quotes, where \" is a quote, \\ a backslash and
+// \xHH the byte HH, and the bytes other than 32 to 126 are always written so. One text is one
+// shared feature, so it has one kind. Blank lines, trailing spaces and lines whose first
+// character other than spaces is # are ignored.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +21,7 @@
 #include <istream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/knowledge/knowledge.h"
@@ -51,6 +55,18 @@ bool parseKnowledgeText(std::istream& in, const std::string& source, KnowledgeTe
 
 // The text form of the knowledge, a blank line after each thing.
 std::string formatKnowledgeText(const KnowledgeText& text);
+
+// A name or feature text as the text form writes it: as it is when a player could type it,
+// else in quotes with escapes.
+std::string writtenText(std::string_view text);
+// A feature line without its indent: IS IT RED?, or [KIND 7] RED? for a kind no question says.
+std::string featureLine(game::FeatureKind kind, std::string_view text);
+// Kinds 1, 2 and 3, which the robot asks as DOES IT, IS IT and DOES IT HAVE.
+bool isQuestionKind(game::FeatureKind kind);
+
+// Why the text form cannot give back the knowledge file `file` (bytes that the game's reader
+// reads) byte for byte, naming the thing or feature; empty when it can.
+std::string textFormProblem(std::string_view file);
 
 // --- The game's store ------------------------------------------------------------------------
 

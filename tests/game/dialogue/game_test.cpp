@@ -234,4 +234,59 @@ TEST_F(Game, ConfirmedQuitAtAnyQuestionEndsTheTurnAtOnce) {
     }
 }
 
+// The game is what the language's table scans show their thinking on.
+TEST(GameSeams, ATableScanClearsTheWindowAndThinksAtEveryMiss) {
+    const Played r = qz_test::played(pc::runScripted("", {}, [](pc::Machine& m) {
+        game::Game g(m);
+        game::setVideoMode(g.screen, game::kGraphicsMode);
+        game::setTextCursor(g.screen, 3, 5);
+        game::writeText(g.screen, "OLD QUESTION");
+        static constexpr const char* table[] = {"MAYBE", "PERHAPS", "YES", ""};
+        game::WordsText capture;
+        EXPECT_TRUE(game::scanPatternTable(table, "YES", capture, g));
+        EXPECT_EQ(g.screen.cursor, (game::TextCursor{3, 3}));
+        game::waitEnterOrEscape(g.screen);  // no key comes: the run ends on this screen
+    }));
+    EXPECT_EQ(cells(r.last(), 5), "");
+    EXPECT_EQ(r.tones, 2);
+}
+
+// A QUIT confirmed in a save dialogue that SAVE opened at a question ends that question as
+// well: the game goes straight back to the greeting, whether the nested offer saves or not.
+TEST_F(Game, QuitConfirmedInsideANestedSaveEndsEveryQuestion) {
+    const std::string greeting = "Hi!  I'm Q.U.I.R.K.O.  Type NEW to";
+    // GAMES: BALL, which is RED; a NO to IS IT RED? gives up.
+    const std::string ball(
+        "\x01\x01"
+        "BALL\n\x02RED\n\x01\x00",
+        14);
+    disk.put("GAMES", ball);
+    struct Case {
+        const char* question;
+        std::string keys;   // up to that question
+        std::string saved;  // what the nested save writes
+    };
+    const Case cases[] = {
+        {"give-up question of a new game", "NEW\n", ""},
+        {"give-up question", "GAMES\n\nNO\n", ball},
+        {"property question, in the save question", "GAMES\n\nSAVE\n", ball},
+        {"save question", "NEW\nSAVE\n", ""},
+        {"password question", "NEW\nSAVE\nY\n", ""},
+        {"reserved-password question", "NEW\nSAVE\nY\nGAMES\n", ""},
+    };
+    for (const Case& c : cases) {
+        for (const bool save : {false, true}) {
+            std::filesystem::remove(disk / "PW");
+            const std::string keys = c.keys + "SAVE\nQUIT\nY\n" + (save ? "Y\nPW\n\n" : "N\n");
+            const Played r = run(keys);
+            EXPECT_EQ(window(r.last()).substr(0, greeting.size()), greeting)
+                << c.question << (save ? ", saved" : "");
+            EXPECT_EQ(disk.has("PW"), save) << c.question;
+            if (save) {
+                EXPECT_EQ(disk.get("PW"), c.saved) << c.question;
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -16,7 +16,10 @@ std::string trimRight(std::string s) {
 }  // namespace
 
 Played play(const std::string& keys, const std::vector<pc::Disk>& disks) {
-    const pc::RunResult result = pc::runScripted(keys, disks, game::quizzatron);
+    return played(pc::runScripted(keys, disks, game::quizzatron));
+}
+
+Played played(const pc::RunResult& result) {
     Played run;
     run.status = result.status;
     run.trace = result.trace;

@@ -31,6 +31,8 @@ struct Played {
 };
 
 Played play(const std::string& keys, const std::vector<pc::Disk>& disks);
+// The screens and tones of any scripted run.
+Played played(const pc::RunResult& result);
 
 // Row `row`, columns from `column` on, with trailing blanks removed.
 std::string cells(const Screen& screen, int row, int column = 0, int count = 40);

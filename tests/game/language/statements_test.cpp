@@ -91,6 +91,14 @@ INSTANTIATE_TEST_SUITE_P(
         SentenceCase{"AN EGG IS A TYPE OF OVAL", "EGG", "Is", "AN OVAL"},
         SentenceCase{"AN EGG BREAKS EASILY", "EGG", "Does", "BREAK EASILY"}));
 
+// Each pattern of the plural and kind-of tests, which the tables' own examples leave out.
+INSTANTIATE_TEST_SUITE_P(
+    SecondTests, Sentences,
+    testing::Values(SentenceCase{"ALL BASEBALLS ARE BALLS", "BASEBALL", "Is", "A BALL"},
+                    SentenceCase{"THEYRE UMBRELLAS", "BASEBALL", "Is", "AN UMBRELLA"},
+                    SentenceCase{"A BASEBALL IS A TYPE OF BALL", "BASEBALL", "Is", "A BALL"},
+                    SentenceCase{"AN APPLE IS A KIND OF FRUIT", "APPLE", "Is", "A FRUIT"}));
+
 TEST(Statements, ThinkingStepsCountEveryMissedPatternOfEveryTable) {
     RecordingEffects effects;
     EXPECT_EQ(parseFact("IT BOUNCES", "BASEBALL", effects).kind, "Does");

@@ -1,11 +1,14 @@
 // Pixels, lines, the light rows and the title picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/screen/screen.h"
@@ -118,6 +121,75 @@ TEST_F(Graphics, ALightRowPaintsOnlyItsTenSquares) {
     EXPECT_EQ(pixel(207, 85), 1);
     EXPECT_NE(pixel(286, 91), 1);
     EXPECT_EQ(pixel(287, 91), 1);
+}
+
+// The light row as it was first drawn, one plotPoint per pixel: the reference for the row
+// drawn a byte at a time.
+void lightRowByPixels(game::Screen& s, int column, int y) {
+    if (column < 10) ++column;
+    int x = 8 * column;
+    const int bottom = y + 8;
+    game::randomByte(s);
+    for (int square = 0; square < 10; ++square) {
+        game::setDrawColour(s, (game::randomByte(s) & 1) ? 3 : 2);
+        for (int v = bottom; v < bottom + 7; ++v) {
+            for (int px = x; px <= x + 6; ++px) game::plotPoint(s, px, v);
+            s.currentPoint = {x + 6, v};
+        }
+        x += 8;
+    }
+}
+
+TEST_F(Graphics, ALightRowChangesTheFrameAsPixelByPixelDrawingDid) {
+    std::mt19937 random(20);
+    // The game's six rows, and rows that run off every edge.
+    const std::pair<int, int> rows[] = {{3, 84},   {3, 92},  {3, 100}, {26, 84},  {26, 92},
+                                        {26, 100}, {-3, 50}, {37, 50}, {20, -12}, {12, 190}};
+    for (int step = 0; step < 3000; ++step) {
+        for (auto& byte : m.video.frame) byte = static_cast<std::uint8_t>(random());
+        const auto state = static_cast<std::uint8_t>(random());
+        const auto colour = static_cast<std::uint8_t>(random() % 4);
+        m.clock.virtualSeconds = (random() % 6000) / 100.0;
+        const bool anyRow = step % 2;
+        const int column = anyRow ? static_cast<int>(random() % 50) - 10 : rows[step % 10].first;
+        const int y = anyRow ? static_cast<int>(random() % 230) - 20 : rows[step % 10].second;
+        auto screen = [&] {
+            game::Screen fresh(m);
+            fresh.randomState = state;
+            fresh.drawColour = colour;
+            return fresh;
+        };
+
+        const pc::FrameBuffer before = m.video.frame;
+        game::Screen byPixels = screen();
+        lightRowByPixels(byPixels, column, y);
+        const pc::FrameBuffer expected = m.video.frame;
+
+        m.video.frame = before;
+        game::Screen drawn = screen();
+        game::drawLightRow(drawn, column, y);
+        ASSERT_TRUE(m.video.frame == expected) << "row " << column << ", " << y;
+        EXPECT_EQ(drawn.randomState, byPixels.randomState);
+        EXPECT_EQ(drawn.drawColour, byPixels.drawColour);
+        EXPECT_EQ(drawn.currentPoint, byPixels.currentPoint);
+    }
+}
+
+TEST_F(Graphics, AHorizontalLineChangesTheFrameAsPixelByPixelDrawingDid) {
+    std::mt19937 random(21);
+    for (int step = 0; step < 3000; ++step) {
+        for (auto& byte : m.video.frame) byte = static_cast<std::uint8_t>(random());
+        game::setDrawColour(s, static_cast<int>(random() % 4));
+        const int x1 = static_cast<int>(random() % 360) - 20;
+        const int x2 = static_cast<int>(random() % 360) - 20;
+        const int y = static_cast<int>(random() % 210) - 5;
+        const pc::FrameBuffer before = m.video.frame;
+        for (int x = std::min(x1, x2); x <= std::max(x1, x2); ++x) game::plotPoint(s, x, y);
+        const pc::FrameBuffer expected = m.video.frame;
+        m.video.frame = before;
+        game::drawLine(s, x1, y, x2, y);
+        ASSERT_TRUE(m.video.frame == expected) << x1 << " to " << x2 << " at " << y;
+    }
 }
 
 TEST_F(Graphics, RandomBytesMixTheHundredthsOfTheClock) {

@@ -85,20 +85,4 @@ TEST(ShowThinking, TheSumOfTwoRandomPairsPicksToneAndLightRow) {
     EXPECT_EQ(seen.size(), 7u);
 }
 
-TEST(ScreenScanEffects, ATableScanClearsTheWindowAndThinksAtEveryMiss) {
-    std::string window;
-    const auto run = runScreen("", [&](game::Screen& s) {
-        game::setTextCursor(s, 3, 5);
-        game::writeText(s, "OLD QUESTION");
-        game::ScreenScanEffects effects(s);
-        static constexpr const char* table[] = {"MAYBE", "PERHAPS", "YES", ""};
-        game::WordsText capture;
-        EXPECT_TRUE(game::scanPatternTable(table, "YES", capture, effects));
-        window = screen_test::rowsOf(s.machine.video.frame)[5];
-        EXPECT_EQ(s.cursor, (game::TextCursor{3, 3}));
-    });
-    EXPECT_EQ(window, std::string(40, ' '));
-    EXPECT_EQ(run.tones(), 2);
-}
-
 }  // namespace

@@ -1,4 +1,4 @@
-#include "copier/font/files.h"
+#include "copier/runtime/files.h"
 
 #include <cstdio>
 #include <stdexcept>
