@@ -30,7 +30,7 @@ build: setup
 
 play: build
 	@mkdir -p "$(DATA_DISK)"
-	PC_DRIVE_A="$(abspath $(BUILD))/disk:$(DATA_DISK)" "$(BUILD)/bin/quizzatron"
+	PC_DRIVE_A="$(abspath $(BUILD))/disk,ro,name=program disk:$(DATA_DISK),name=data disk" "$(BUILD)/bin/quizzatron"
 
 # clang builds the sanitized tree when it can build fuzz targets, which then come with it.
 FUZZ_PROBE := extern \"C\" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }

@@ -88,6 +88,16 @@ void showBlankDiskPrompt(Copier& c) {
     promptKeys(c);
 }
 
+// The blank-disk prompt until the disk in the drive is not the program disk, which holds
+// "guide.exe": the copy would overwrite the program's own files with cut copies.
+void askForBlankDisk(Copier& c) {
+    for (;;) {
+        showBlankDiskPrompt(c);
+        awaitEnterOrQuit(c);
+        if (pc::dosFindFirst(c.machine, kGuideFileName) != 0) return;
+    }
+}
+
 void showGuideDiskPrompt(Copier& c) {
     beginScreen(c);
     setColour(c, kTextColour);
@@ -171,8 +181,7 @@ void copyProgram(Copier& c) {
 
     c.copyBuffer.fill(0);
     readPass1(c);
-    showBlankDiskPrompt(c);
-    awaitEnterOrQuit(c);
+    askForBlankDisk(c);
 
     beginScreen(c);
     setColour(c, kTextColour);
@@ -191,8 +200,7 @@ void copyProgram(Copier& c) {
     setColour(c, kTextColour);
     centred(c, 88, "Please wait one moment...");
     readPass2(c);
-    showBlankDiskPrompt(c);
-    awaitEnterOrQuit(c);
+    askForBlankDisk(c);
 
     beginScreen(c);
     ensureRoom(c);

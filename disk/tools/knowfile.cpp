@@ -115,19 +115,25 @@ int build(const std::string& source, const std::string& file) {
     disk::KnowledgeText text;
     game::KnowledgeBase kb;
     std::string error;
+    std::filesystem::path saved;
     if (!disk::parseKnowledgeText(in, source, text, error) ||
-        !disk::placeKnowledge(text, source, kb, error) || !disk::writeKnowledge(kb, file, error)) {
+        !disk::placeKnowledge(text, source, kb, error) ||
+        !disk::writeKnowledge(kb, file, error, &saved)) {
         std::cerr << "knowfile: " << error << "\n";
         return 1;
     }
-    printFigures(file, kb);
+    // The game's disk tells names apart by neither case nor trailing blanks.
+    if (saved.filename() != std::filesystem::path(file).filename())
+        std::cerr << "knowfile: note: " << file << " is the file " << saved.filename().string()
+                  << " on that disk, which now holds the game\n";
+    printFigures(saved.string(), kb);
     for (const disk::TextThing& thing : text.things)
         for (const disk::TextFeature& f : thing.features)
             if (!disk::isQuestionKind(f.kind))
                 std::cerr << "knowfile: note: " << source << ":" << f.line
                           << ": the robot asks a feature of kind " << static_cast<int>(f.kind)
                           << " with no question form, as " << disk::writtenText(f.text) << "?\n";
-    const std::string name = std::filesystem::path(file).filename().string();
+    const std::string name = saved.filename().string();
     if (!isPasswordName(name))
         std::cerr << "knowfile: note: a password is at most 8 letters, digits and spaces, so "
                      "REMEMBER cannot open "

@@ -37,8 +37,8 @@ enum class FeatureKind : std::uint8_t { Does = 1, Is = 2, Has = 3 };
 inline constexpr std::uint16_t thingRecordSize = 7;
 inline constexpr std::uint16_t featureRecordSize = 4;
 inline constexpr std::uint16_t linkRecordSize = 4;
-// No list holds more records than the pool, so every walk of a list stops there: a damaged
-// chain that loops back ends all the same.
+// No list holds more records than the pool, so every walk stops there: a damaged chain that
+// loops back ends all the same.
 inline constexpr int maxListLength = poolSize / linkRecordSize;
 
 // What the knowledge base makes the rest of the game do; the dialogue and screen provide it.

@@ -2,7 +2,6 @@
 #include <string_view>
 
 #include "game/saved/saved.h"
-#include "pc/devices/dos.h"
 #include "pc/devices/drive.h"
 
 namespace game {
@@ -17,11 +16,6 @@ constexpr const char* kPasswordReserved =
     "THAT PASSWORD IS RESERVED FOR QUIRKO'S SPECIAL GAME.  PLEASE TYPE IN A NEW PASSWORD.";
 constexpr std::string_view kReservedPassword = "GAMES";
 constexpr std::size_t kPasswordLength = 8;
-
-// A save is written here first and takes the password's name only once it is complete, so
-// that a failed save leaves the game saved earlier under that name as it was. No password
-// can name it: passwords hold letters, digits and spaces only.
-constexpr std::string_view kSaveInProgress = "QZSAVE.$$$";
 
 void waitForEnter(Screen& s) {
     while (!waitEnterOrEscape(s)) {
@@ -45,15 +39,9 @@ void offerSave(Screen& s, SaveDialogueSeams& seams, const KnowledgeBase& kb) {
         }
         truncatePassword(reply);
         askForDataDisk(s, seams);
-
-        const int handle = pc::dosCreate(s.machine, kSaveInProgress);
-        if (reportDiskError(s, seams, handle)) continue;
-        if (writeKnowledgeFile(s, seams, kb, handle) &&
-            !reportDiskError(s, seams, pc::dosRename(s.machine, kSaveInProgress, reply.view())))
-            return;
-        // Fails harmlessly when the disk has gone.
-        pc::dosDelete(s.machine, kSaveInProgress);
-        return;
+        // Disk trouble asks again, so that a full disk can be swapped for another one and a
+        // game is not lost to it.
+        if (writeKnowledgeFile(s, seams, kb, reply) != SaveEnd::DiskError) return;
     }
 }
 
@@ -67,7 +55,7 @@ void askForDataDisk(Screen& s, SaveDialogueSeams& seams) {
 
 bool reportDiskError(Screen& s, SaveDialogueSeams& seams, int result) {
     if (result >= 0) return false;
-    switch (pc::dosLastError(s.machine)) {
+    switch (-result) {
         case pc::dosError::kIoFault:
             showMessage(s, "I'M HAVING TROUBLE REMEMBERING.");
             break;

@@ -1,10 +1,12 @@
-// Saved games: the knowledge file (writer and reader through a 512-byte block buffer) and
-// the dialogues that save a game under a password, ask for the data disk and report disk
-// errors.
+// Saved games: the knowledge file (its codec, knowledge_codec.h, and its save and read on
+// drive A, knowledge_disk.h) and the dialogues that save a game under a password, ask for the
+// data disk and report disk errors.
 #pragma once
 
 #include "game/knowledge/knowledge.h"
 #include "game/language/language.h"
+#include "game/saved/knowledge_codec.h"
+#include "game/saved/knowledge_disk.h"
 #include "game/screen/screen.h"
 
 namespace game {
@@ -19,15 +21,25 @@ struct SaveDialogueSeams : ScanEffects {
     // The standing prompt on the prompt lines.
     virtual void showPromptLine() = 0;
 
-protected:
+  protected:
     ~SaveDialogueSeams() = default;
 };
 
-inline constexpr int kBlockBytes = 512;
+// What the reader shows on the prompt lines for a file it cannot use.
+inline constexpr const char* cantRememberMessage =
+    "I'm afraid I can't remember.\nPlease press ENTER.";
 
-// Writes the knowledge of `kb` to `handle` (just created for writing) and closes it in every
-// case; tells the player about its own failures. True when the whole file was written.
-bool writeKnowledgeFile(Screen& s, SaveDialogueSeams& seams, const KnowledgeBase& kb, int handle);
+enum class SaveEnd {
+    Saved,
+    Refused,    // the writer's own message: nothing to save, or too big for the file
+    DiskError,  // the disk-error report was given
+};
+
+// Saves the knowledge of `kb` as `name` on the disk in the drive (saveKnowledgeAs) and tells
+// the player about its failures, once the unfinished file is gone: the writer's own messages,
+// or the disk-error report for a file that could not be created, written or named.
+SaveEnd writeKnowledgeFile(Screen& s, SaveDialogueSeams& seams, const KnowledgeBase& kb,
+                           TextView name);
 
 // Reads a knowledge file from `handle` (opened for reading) into `kb`, which clearKnowledge
 // has emptied. False, after its own message, when the file cannot be used; the caller closes
@@ -41,6 +53,7 @@ void offerSave(Screen& s, SaveDialogueSeams& seams, const KnowledgeBase& kb);
 void askForDataDisk(Screen& s, SaveDialogueSeams& seams);
 // False for a result of 0 or more; otherwise tells the player about the failure (by the DOS
 // error code it left) and returns true.
+// The code is the one the result carries, which the failed operation also left.
 bool reportDiskError(Screen& s, SaveDialogueSeams& seams, int result);
 void askToCheckDisk(Screen& s, SaveDialogueSeams& seams);
 

@@ -47,6 +47,7 @@ int codeForErrno(int err) {
         case EPERM:
         case EROFS:
         case EISDIR:
+        case ELOOP:  // a symbolic link where a file was to be written
             return dosError::kAccessDenied;
         case EMFILE:
         case ENFILE:
@@ -84,6 +85,10 @@ const Disk* usableDisk(Machine& m) {
     return disk;
 }
 
+int refuseWrite(Machine& m) {
+    return failWith(m, dosError::kWriteProtected);
+}
+
 // A file's disk must still be in the drive.
 bool fileReachable(Machine& m, const OpenFile& file) {
     return m.drive.current == file.disk;
@@ -91,20 +96,27 @@ bool fileReachable(Machine& m, const OpenFile& file) {
 
 }  // namespace
 
+std::string_view dosName(std::string_view name) {
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    return name;
+}
+
 bool isRefusedName(std::string_view name) {
+    name = dosName(name);
     return name.empty() || name == "." || name == ".." ||
            name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos;
 }
 
 std::optional<fs::path> findOnDisk(const Disk& disk, std::string_view name) {
     if (isRefusedName(name)) return std::nullopt;
+    name = dosName(name);
     std::error_code ec;
     const fs::path exact = disk.directory / std::string(name);
     if (fs::is_regular_file(exact, ec)) return exact;
     std::optional<fs::path> found;
     for (const auto& entry : fs::directory_iterator(disk.directory, ec)) {
         const std::string entryName = entry.path().filename().string();
-        if (!sameIgnoringCase(entryName, name) || !entry.is_regular_file(ec)) continue;
+        if (!sameIgnoringCase(dosName(entryName), name) || !entry.is_regular_file(ec)) continue;
         if (!found || entryName < found->filename().string()) found = entry.path();
     }
     return found;
@@ -127,9 +139,11 @@ int dosOpen(Machine& m, std::string_view name, OpenMode mode) {
     if (!disk) return -dosError::kDriveNotReady;
     const auto path = findOnDisk(*disk, name);
     if (!path) return failWith(m, dosError::kFileNotFound);
-    const int flags = mode == OpenMode::Read    ? O_RDONLY
-                      : mode == OpenMode::Write ? O_WRONLY
-                                                : O_RDWR;
+    // A write-protected disk opens for writing, as on DOS; its writes fail.
+    const bool forWriting = mode != OpenMode::Read && !disk->writeProtected;
+    const int flags = !forWriting               ? O_RDONLY
+                      : mode == OpenMode::Write ? O_WRONLY | O_NOFOLLOW
+                                                : O_RDWR | O_NOFOLLOW;
     const int fd = ::open(path->c_str(), flags | O_CLOEXEC);
     if (fd < 0) return failWith(m, codeForErrno(errno));
     return addHandle(m, fd, mode != OpenMode::Read);
@@ -139,12 +153,33 @@ int dosCreate(Machine& m, std::string_view name) {
     const Disk* disk = usableDisk(m);
     if (!disk) return -dosError::kDriveNotReady;
     if (isRefusedName(name)) return failWith(m, dosError::kPathNotFound);
+    if (disk->writeProtected) return refuseWrite(m);
+    name = dosName(name);
     const fs::path path = findOnDisk(*disk, name).value_or(disk->directory / std::string(name));
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return failWith(m, codeForErrno(errno));
     const int handle = addHandle(m, fd, true);
     m.host.diskFilesChanged(m, m.drive.current);
     return handle;
+}
+
+int dosCreateNew(Machine& m, std::string_view name) {
+    const Disk* disk = usableDisk(m);
+    if (!disk) return -dosError::kDriveNotReady;
+    if (isRefusedName(name)) return failWith(m, dosError::kPathNotFound);
+    name = dosName(name);
+    if (findOnDisk(*disk, name)) return failWith(m, dosError::kFileExists);
+    if (disk->writeProtected) return refuseWrite(m);
+    // Exclusive and relative to the folder: whatever holds the name, even a link that points
+    // nowhere, makes it fail instead of being followed.
+    const int folder = ::open(disk->directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return failWith(m, codeForErrno(errno));
+    const int fd = ::openat(folder, std::string(name).c_str(),
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int err = errno;
+    ::close(folder);
+    if (fd < 0) return failWith(m, err == EEXIST ? dosError::kFileExists : codeForErrno(err));
+    return addHandle(m, fd, true);
 }
 
 int dosRead(Machine& m, int handle, std::span<std::uint8_t> into) {
@@ -170,9 +205,10 @@ int dosWrite(Machine& m, int handle, std::span<const std::uint8_t> from) {
     OpenFile* file = handleFile(m, handle);
     if (!file) return failWith(m, dosError::kInvalidHandle);
     if (!fileReachable(m, *file)) return failWith(m, dosError::kDriveNotReady);
+    const Disk& disk = m.drive.disks[file->disk];
+    if (disk.writeProtected) return refuseWrite(m);
     if (!file->writable) return failWith(m, dosError::kAccessDenied);
     std::size_t allowed = from.size();
-    const Disk& disk = m.drive.disks[file->disk];
     if (disk.capacity) {
         struct stat st {};
         ::fstat(file->fd, &st);
@@ -230,6 +266,7 @@ int dosDelete(Machine& m, std::string_view name) {
     if (!disk) return -dosError::kDriveNotReady;
     const auto path = findOnDisk(*disk, name);
     if (!path) return failWith(m, dosError::kFileNotFound);
+    if (disk->writeProtected) return refuseWrite(m);
     if (::unlink(path->c_str()) < 0) return failWith(m, codeForErrno(errno));
     m.host.diskFilesChanged(m, m.drive.current);
     return 0;
@@ -241,6 +278,8 @@ int dosRename(Machine& m, std::string_view from, std::string_view to) {
     const auto source = findOnDisk(*disk, from);
     if (!source) return failWith(m, dosError::kFileNotFound);
     if (isRefusedName(to)) return failWith(m, dosError::kAccessDenied);
+    if (disk->writeProtected) return refuseWrite(m);
+    to = dosName(to);
     const fs::path target = findOnDisk(*disk, to).value_or(disk->directory / std::string(to));
     if (::rename(source->c_str(), target.c_str()) < 0) return failWith(m, codeForErrno(errno));
     m.host.diskFilesChanged(m, m.drive.current);
@@ -262,10 +301,17 @@ std::int32_t dosFreeSpace(Machine& m) {
         std::min<std::int64_t>(free, std::numeric_limits<std::int32_t>::max()));
 }
 
-int dosFindFirst(Machine& m, std::string_view name) {
+int dosFindFirst(Machine& m, std::string_view name, DosFoundFile* found) {
     const Disk* disk = usableDisk(m);
     if (!disk) return -dosError::kDriveNotReady;
-    if (!findOnDisk(*disk, name)) return failWith(m, dosError::kNoMoreFiles);
+    const auto path = findOnDisk(*disk, name);
+    if (!path) return failWith(m, dosError::kNoMoreFiles);
+    if (found) {
+        std::error_code ec;
+        found->name = path->filename().string();
+        const auto size = fs::file_size(*path, ec);
+        found->size = ec ? 0 : static_cast<std::int64_t>(size);
+    }
     return 0;
 }
 

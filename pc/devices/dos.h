@@ -1,10 +1,15 @@
 // DOS services (interrupt 21h) on drive A, the keyboard and the clock.
 // File operations return a handle or a byte count >= 0, or minus the DOS error code;
 // the code of the last failure is also kept in Drive::lastError.
+// Names follow DOS: case is ignored and trailing blanks are not part of a name (leading blanks
+// are). Nothing is ever written through a symbolic link. A write-protected disk refuses every
+// create, write, rename and delete with code 19, as DOS does once its critical-error handler
+// fails the call.
 #pragma once
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace pc {
@@ -16,6 +21,9 @@ enum class SeekFrom { Start = 0, Current = 1, End = 2 };
 
 int dosOpen(Machine& m, std::string_view name, OpenMode mode);  // 3Dh
 int dosCreate(Machine& m, std::string_view name);               // 3Ch, truncates
+// 5Bh: creates a file that does not exist yet, or fails with 80 when the name is taken (by a
+// file of any case, or by anything at all under that spelling, a dangling link included).
+int dosCreateNew(Machine& m, std::string_view name);
 // 3Fh: the count actually read (0 at the end of the file).
 int dosRead(Machine& m, int handle, std::span<std::uint8_t> into);
 // 40h: the count actually written. A write that the disk cannot hold stores what fits and
@@ -28,8 +36,14 @@ int dosDelete(Machine& m, std::string_view name);                  // 41h
 int dosRename(Machine& m, std::string_view from, std::string_view to);
 // 36h for the current drive: free bytes, -1 when no disk is usable.
 std::int32_t dosFreeSpace(Machine& m);
-int dosFindFirst(Machine& m, std::string_view name);  // 4Eh: 0 when found
-int dosLastError(const Machine& m);                   // 59h, simplified
+// What 4Eh leaves in the disk transfer area: the file's name on the disk and its size.
+struct DosFoundFile {
+    std::string name;
+    std::int64_t size = 0;
+};
+// 4Eh: 0 when found, filling `found` when given.
+int dosFindFirst(Machine& m, std::string_view name, DosFoundFile* found = nullptr);
+int dosLastError(const Machine& m);  // 59h, simplified
 
 // 0Bh: true when a key is waiting (keys typed ahead; never with a key script).
 bool dosKeyAvailable(Machine& m);

@@ -28,7 +28,9 @@ const Disk* diskInDrive(const Drive& drive) {
 std::string driveLabel(const Drive& drive) {
     const Disk* disk = diskInDrive(drive);
     if (!disk) return "no disk";
-    return "disk " + std::to_string(drive.current + 1) + ": " + disk->spec;
+    return "disk " + std::to_string(drive.current + 1) + ": " +
+           (disk->name.empty() ? disk->spec : disk->name) +
+           (disk->writeProtected ? " (write-protected)" : "");
 }
 
 }  // namespace pc

@@ -15,7 +15,9 @@ class DiskFiles;  // disk_files.h
 struct Disk {
     std::filesystem::path directory;
     std::optional<std::int64_t> capacity;  // DIR@BYTES: a floppy of this many bytes
-    std::string spec;                      // as given in PC_DRIVE_A, for titles and messages
+    std::string spec;                      // DIR or DIR@BYTES as given in PC_DRIVE_A
+    bool writeProtected = false;           // ,ro: every create, write, rename and delete fails
+    std::string name{};                    // ,name=NAME: what the hosts call it
     // Where the files are kept when they are not the folder `directory` (of `capacity`
     // bytes): a MemoryDisk, say.
     std::shared_ptr<DiskFiles> files{};
@@ -53,6 +55,7 @@ void insertNextDisk(Drive& drive);
 void insertDisk(Drive& drive, int index);  // index from 0; out of range empties the drive
 void ejectDisk(Drive& drive);
 const Disk* diskInDrive(const Drive& drive);
-std::string driveLabel(const Drive& drive);  // names the disk in the drive, or "no disk"
+// Names the disk in the drive (its name, else its spec), or "no disk".
+std::string driveLabel(const Drive& drive);
 
 }  // namespace pc

@@ -15,7 +15,10 @@ struct OpenFile {
     bool writable = false;
 };
 
-// A name that names no file: empty, holding '/' or NUL, "." or "..".
+// The name as DOS keeps it: without its trailing blanks.
+std::string_view dosName(std::string_view name);
+
+// A name that names no file: empty or only blanks, holding '/' or NUL, "." or "..".
 bool isRefusedName(std::string_view name);
 
 // The host path of `name` on the disk, matched ignoring case; nullopt when absent.

@@ -60,8 +60,10 @@ TEST_F(Faults, AFloppyThatFillsAtAnyByteOfASaveKeepsTheEarlierSave) {
         ScratchDisk disk("full");
         disk.put("MY GAME", kOldSave);
         const std::int64_t capacity = static_cast<std::int64_t>(kOldSave.size() + k);
-        const Played r = abuse::playQuizzatron(kRememberBig + kSaveAsMyGame + "\n",
-                                               {program.disk(), data.disk(), disk.disk(capacity)});
+        // A failed save is asked again after the request to check the disk; NO ends it.
+        const Played r =
+            abuse::playQuizzatron(kRememberBig + kSaveAsMyGame + (k < big.size() ? "\nNO\n" : ""),
+                                  {program.disk(), data.disk(), disk.disk(capacity)});
         const std::string context = "k = " + std::to_string(k);
         ASSERT_EQ(r.status, 124) << context;
         const auto files = disk.files();
@@ -111,16 +113,16 @@ TEST_F(Faults, ADiskTakenOutDuringAFailedSaveLeavesNoGameThatReadsWrongly) {
     data.put("BIG", abuse::bigGame().bytes());
     floppy.put("MY GAME", kOldSave);
     // The write fills the floppy; the floppy is taken out (or another disk put in) while the
-    // game asks to check the disk, before the unfinished file could be removed.
+    // game asks to check the disk, after the unfinished file was removed.
     for (const std::string& action : {std::string("<EJECT>"), std::string("<DISK:2>")}) {
         const Played r =
-            abuse::playQuizzatron(kRememberBig + kSaveAsMyGame + action + "\n",
+            abuse::playQuizzatron(kRememberBig + kSaveAsMyGame + action + "\nNO\n",
                                   {program.disk(), data.disk(),
                                    floppy.disk(static_cast<std::int64_t>(kOldSave.size()) + 600)});
         EXPECT_TRUE(r.shows(kFullDisk)) << action;
         EXPECT_TRUE(asksAboutBig(r)) << action;
-        EXPECT_EQ(floppy.files().at("MY GAME"), kOldSave) << action;
-        expectOnlyGames(floppy, {kOldSave}, action);
+        EXPECT_EQ(floppy.files(), (std::map<std::string, std::string>{{"MY GAME", kOldSave}}))
+            << action;
         expectOnlyGames(data, {abuse::bigGame().bytes()}, action);
     }
 }

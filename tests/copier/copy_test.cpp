@@ -313,6 +313,32 @@ TEST_F(Copy, TheGuideDiskPromptRepeatsUntilGuideExeIsFound) {
     expectCopies(allCopies());
 }
 
+std::map<std::string, Bytes> filesOf(const fs::path& dir) {
+    std::map<std::string, Bytes> files;
+    for (const auto& e : fs::directory_iterator(dir))
+        files[e.path().filename()] = readAll(e.path());
+    return files;
+}
+
+TEST_F(Copy, TheProgramDiskIsNeverTakenForTheBlankDisk) {
+    const auto programDisk = filesOf(program);
+    // ENTER without a swap at the first request, then the program disk put in at the second.
+    pc::RunResult r = run("\n<SWAP>\n<SWAP>\n<DISK:1>\n<DISK:2>\n<ESC>");
+    EXPECT_EQ(r.status, 0) << errors;
+    expectScreens(r.trace, {kBlankDiskPrompt, kBlankDiskPrompt, kGuideDiskPrompt, kBlankDiskPrompt,
+                            kBlankDiskPrompt, kDone});
+    expectCopies(allCopies());
+    EXPECT_EQ(filesOf(program), programDisk);
+
+    // The program disk's folder named twice: the second disk is the program disk too.
+    const pc::Disk disk{program, std::nullopt, program.string()};
+    r = pc::runScripted("<SWAP>\n<SWAP>\n<ESC>", {disk, disk},
+                        [](pc::Machine& m) { copier::copyProgram(m); });
+    EXPECT_EQ(r.status, 0) << r.standardError;
+    expectScreens(r.trace, {kBlankDiskPrompt, kBlankDiskPrompt, kBlankDiskPrompt});
+    EXPECT_EQ(filesOf(program), programDisk);
+}
+
 TEST_F(Copy, AMissingSourceFileEndsWithItsRuntimeError) {
     struct Case {
         std::string_view missing;

@@ -100,6 +100,21 @@ TEST(Knowfile, BuildsTheGamesFileByteForByteAndDumpGivesTheTextBack) {
     EXPECT_EQ(dumped.err, "");
 }
 
+TEST(Knowfile, BuildOntoTheSameNameInAnotherCaseReplacesThatFileAndSaysSo) {
+    ScratchDir dir;
+    writeFile(dir.path / "Sports", "old game");
+    const ToolRun built =
+        knowfile({"build", QZ_FIXTURES "/small_game.txt", (dir.path / "SPORTS ").string()}, dir);
+    ASSERT_EQ(built.status, 0) << built.err;
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"Sports"});
+    EXPECT_EQ(readText(dir.path / "Sports"), kSmallGameFile);
+    EXPECT_EQ(built.out.rfind((dir.path / "Sports").string() + ": 3 things", 0), 0u) << built.out;
+    EXPECT_NE(built.out.find("a file of " + std::to_string(kSmallGameFile.size()) + " bytes"),
+              std::string::npos)
+        << built.out;
+    EXPECT_NE(built.err.find("is the file Sports on that disk"), std::string::npos) << built.err;
+}
+
 TEST(Knowfile, TheBuiltInGameDumpsAsItsSource) {
     ScratchDir dir;
     const ToolRun dumped = knowfile({"dump", QZ_DISK_DIR "/GAMES"}, dir);

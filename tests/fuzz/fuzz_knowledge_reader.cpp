@@ -1,24 +1,19 @@
-// libFuzzer target: any bytes, as a knowledge file on a scratch disk, read into a fresh store.
-// Besides the sanitizers, every input is checked against a plain parse of the same bytes: the
-// reader succeeds exactly when the file is whole and fits the pool, then holds exactly what
-// the file says, and otherwise leaves an empty store after one wait for a key.
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
+// libFuzzer target: any bytes, as a knowledge file, decoded into a fresh store by the game's
+// codec, block by block. Besides the sanitizers, every input is checked against a plain parse
+// of the same bytes: the decoder succeeds exactly when the file is whole and fits the pool,
+// then holds exactly what the file says, and otherwise calls it unreadable and leaves an empty
+// store.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "game/knowledge/knowledge.h"
-#include "game/saved/saved.h"
-#include "game/screen/screen.h"
-#include "pc/devices/dos.h"
-#include "pc/devices/machine.h"
-#include "tests/support/scripted_host.h"
+#include "game/saved/knowledge_codec.h"
 
 namespace {
 
@@ -27,40 +22,18 @@ void fail(const char* what) {
     std::abort();
 }
 
-struct NoDialogue : game::SaveDialogueSeams {
-    void askUntilAnswered(game::TextView, game::TextSpan) override { fail("asked a question"); }
-    bool abandoned() override { return false; }
-    void showPromptLine() override {}
-    void clearQuestionWindow() override {}
-    void showThinking() override {}
-};
-
-// One machine for the whole run; the host holds more ENTERs than any read may take.
-struct Rig {
-    std::filesystem::path dir;
-    qz_test::ScriptedHost host;
-    pc::Machine machine{host};
-    game::Screen screen{machine};
-    game::KnowledgeBase kb;
-    NoDialogue seams;
-
-    Rig() {
-        const std::filesystem::path base = std::filesystem::exists("/dev/shm")
-                                               ? "/dev/shm"
-                                               : std::filesystem::temp_directory_path();
-        std::string pattern = (base / "fuzz_knowledge_XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) fail("no scratch directory");
-        dir = pattern;
-        machine.clock.isVirtual = true;
-        machine.drive.disks.push_back(pc::Disk{dir, std::nullopt, dir.string()});
-        machine.drive.current = 0;
-        game::setVideoMode(screen, game::kGraphicsMode);
-        if (!game::allocatePool(kb)) fail("no pool");
+// The input, handed out in blocks as a file would be.
+struct MemorySource final : game::BlockSource {
+    MemorySource(const std::uint8_t* d, std::size_t n) : data(d), size(n) {}
+    int takeBlock(std::span<std::uint8_t> into) override {
+        const std::size_t count = std::min(into.size(), size - at);
+        if (count > 0) std::memcpy(into.data(), data + at, count);
+        at += count;
+        return static_cast<int>(count);
     }
-    ~Rig() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t at = 0;
 };
 
 // The file as plain data, parsed without the pool.
@@ -138,35 +111,21 @@ void expectStoreHolds(const game::KnowledgeBase& kb, const Parsed& p) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static Rig rig;
-    const std::string path = (rig.dir / "FUZZ").string();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || ::write(fd, data, size) != static_cast<ssize_t>(size) || ::close(fd) != 0)
-        fail("cannot write the input");
-
-    rig.host.keys.assign(4, pc::charKey(13));
-    rig.host.waits = 0;
-    game::clearKnowledge(rig.kb);
-    const int handle = pc::dosOpen(rig.machine, "FUZZ", pc::OpenMode::Read);
-    if (handle < 0) fail("cannot open the input");
-    bool read = false;
-    try {
-        read = game::readKnowledgeFile(rig.screen, rig.seams, rig.kb, handle);
-    } catch (const pc::ProgramExit&) {
-        fail("waited for more keys than one");
-    }
-    pc::dosClose(rig.machine, handle);
+    static game::KnowledgeBase kb;
+    if (!kb.hasPool() && !game::allocatePool(kb)) fail("no pool");
+    game::clearKnowledge(kb);
+    MemorySource source(data, size);
+    const game::KnowledgeResult result = game::decodeKnowledge(source, kb);
 
     const Parsed parsed = parse(data, size);
     const bool readable = parsed.whole && parsed.poolEnd <= game::poolSize;
-    if (read != readable) fail(read ? "read a file it should refuse" : "refused a good file");
-    if (read) {
-        if (rig.host.waits != 0) fail("waited after a good read");
-        expectStoreHolds(rig.kb, parsed);
+    if (result.ok() != readable)
+        fail(result.ok() ? "read a file it should refuse" : "refused a good file");
+    if (result.ok()) {
+        expectStoreHolds(kb, parsed);
     } else {
-        if (rig.host.waits != 1) fail("a refused file did not wait once");
-        if (rig.kb.things() || rig.kb.used() != game::firstRecordPos)
-            fail("the store kept records");
+        if (result.fault != game::KnowledgeFault::Unreadable) fail("a refusal that is no refusal");
+        if (kb.things() || kb.used() != game::firstRecordPos) fail("the store kept records");
     }
     return 0;
 }

@@ -302,6 +302,102 @@ TEST_F(DriveA, ReadOnlyDiskRefusesCreation) {
     fs::permissions(root / "one", fs::perms::owner_all);
 }
 
+TEST_F(DriveA, TrailingBlanksAreNoPartOfAName) {
+    // Saved as "ABC  ", the file is ABC and every spelling with trailing blanks finds it.
+    const int h = pc::dosCreate(m, "ABC  ");
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(write(h, "game"), 4);
+    pc::dosClose(m, h);
+    EXPECT_EQ(get(root / "one" / "ABC"), "game");
+    pc::DosFoundFile found;
+    for (const char* name : {"ABC", "abc ", "Abc   "}) {
+        EXPECT_EQ(pc::dosFindFirst(m, name, &found), 0) << name;
+        EXPECT_EQ(found.name, "ABC");
+        EXPECT_EQ(found.size, 4);
+    }
+    // A host file with trailing blanks is the DOS file without them.
+    put(root / "one" / "XY ", "xy");
+    const int x = pc::dosOpen(m, "xy", pc::OpenMode::Read);
+    ASSERT_GE(x, 0);
+    EXPECT_EQ(read(x, 9), "xy");
+    pc::dosClose(m, x);
+    EXPECT_EQ(pc::dosRename(m, "ABC ", "DEF "), 0);
+    EXPECT_EQ(get(root / "one" / "DEF"), "game");
+    // Leading blanks are part of the name; a name of blanks only names no file.
+    EXPECT_EQ(pc::dosOpen(m, " DEF", pc::OpenMode::Read), -2);
+    EXPECT_EQ(pc::dosOpen(m, "   ", pc::OpenMode::Read), -2);
+    EXPECT_EQ(pc::dosCreate(m, "   "), -3);
+    EXPECT_EQ(pc::dosCreateNew(m, " "), -3);
+}
+
+TEST_F(DriveA, AWriteProtectedDiskRefusesEveryChange) {
+    m.drive.disks[0].writeProtected = true;
+    put(root / "one" / "GAMES", "built in");
+    const int forWriting = pc::dosOpen(m, "GAMES", pc::OpenMode::ReadWrite);
+    ASSERT_GE(forWriting, 0);
+    const struct {
+        const char* what;
+        std::function<int()> call;
+    } refused[] = {
+        {"create", [&] { return pc::dosCreate(m, "NEW"); }},
+        {"create over", [&] { return pc::dosCreate(m, "GAMES"); }},
+        {"create new", [&] { return pc::dosCreateNew(m, "NEW"); }},
+        {"write", [&] { return write(forWriting, "x"); }},
+        {"rename", [&] { return pc::dosRename(m, "GAMES", "OTHER"); }},
+        {"delete", [&] { return pc::dosDelete(m, "GAMES"); }},
+    };
+    for (const auto& r : refused) {
+        m.drive.lastError = 0;
+        EXPECT_EQ(r.call(), -19) << r.what;
+        EXPECT_EQ(pc::dosLastError(m), 19) << r.what;
+    }
+    // What needs no change still works.
+    EXPECT_EQ(read(forWriting, 20), "built in");
+    EXPECT_EQ(pc::dosClose(m, forWriting), 0);
+    EXPECT_EQ(pc::dosFindFirst(m, "games"), 0);
+    EXPECT_EQ(pc::dosDelete(m, "NONE"), -2);  // looked up before anything is written
+    EXPECT_EQ(pc::dosCreateNew(m, "games"), -80);
+    EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(root / "one"), {}),
+              std::vector<fs::path>{root / "one" / "GAMES"});
+    EXPECT_EQ(get(root / "one" / "GAMES"), "built in");
+}
+
+TEST_F(DriveA, CreateNewTakesOnlyAFreeName) {
+    put(root / "one" / "Taken", "kept");
+    EXPECT_EQ(pc::dosCreateNew(m, "TAKEN"), -80);
+    EXPECT_EQ(pc::dosLastError(m), 80);
+    fs::create_directory(root / "one" / "FOLDER");
+    EXPECT_EQ(pc::dosCreateNew(m, "FOLDER"), -80);
+    const int h = pc::dosCreateNew(m, "FREE");
+    ASSERT_GE(h, pc::kFirstHandle);
+    EXPECT_EQ(write(h, "new"), 3);
+    EXPECT_EQ(pc::dosClose(m, h), 0);
+    EXPECT_EQ(get(root / "one" / "FREE"), "new");
+    EXPECT_EQ(get(root / "one" / "Taken"), "kept");
+}
+
+TEST_F(DriveA, NothingIsWrittenThroughALink) {
+    put(root / "outside", "outside");
+    fs::create_symlink(root / "outside", root / "one" / "LINK");
+    fs::create_symlink(root / "nowhere", root / "one" / "DANGLING");
+    EXPECT_EQ(pc::dosCreateNew(m, "LINK"), -80);
+    EXPECT_EQ(pc::dosCreateNew(m, "DANGLING"), -80);
+    EXPECT_EQ(pc::dosCreate(m, "LINK"), -5);
+    EXPECT_EQ(pc::dosCreate(m, "DANGLING"), -5);
+    EXPECT_EQ(pc::dosOpen(m, "LINK", pc::OpenMode::Write), -5);
+    EXPECT_EQ(pc::dosOpen(m, "LINK", pc::OpenMode::ReadWrite), -5);
+    // Reading through a link is no harm; a rename onto one replaces the link itself.
+    const int h = pc::dosOpen(m, "link", pc::OpenMode::Read);
+    EXPECT_EQ(read(h, 20), "outside");
+    pc::dosClose(m, h);
+    put(root / "one" / "NEW", "new");
+    EXPECT_EQ(pc::dosRename(m, "NEW", "LINK"), 0);
+    EXPECT_FALSE(fs::is_symlink(root / "one" / "LINK"));
+    EXPECT_EQ(get(root / "one" / "LINK"), "new");
+    EXPECT_EQ(get(root / "outside"), "outside");
+    EXPECT_FALSE(fs::exists(root / "nowhere"));
+}
+
 TEST_F(DriveA, DriveActions) {
     EXPECT_EQ(pc::driveLabel(m.drive), "disk 1: one");
     pc::insertNextDisk(m.drive);
@@ -314,6 +410,11 @@ TEST_F(DriveA, DriveActions) {
     EXPECT_EQ(m.drive.current, 0);
     pc::insertDisk(m.drive, 5);
     EXPECT_EQ(m.drive.current, -1);
+    // A named disk goes by its name.
+    m.drive.disks[1].name = "data disk";
+    m.drive.disks[1].writeProtected = true;
+    pc::insertDisk(m.drive, 1);
+    EXPECT_EQ(pc::driveLabel(m.drive), "disk 2: data disk (write-protected)");
 }
 
 TEST(Clock, VirtualTimeOfDay) {

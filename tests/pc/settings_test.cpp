@@ -77,6 +77,33 @@ TEST(Settings, DriveAHoldsTheDisksInOrder) {
     EXPECT_EQ(byDefault.settings->disks[0].directory, fs::current_path());
 }
 
+TEST(Settings, ADiskMayBeWriteProtectedAndNamed) {
+    TempDir dir;
+    fs::create_directory(dir / "a");
+    fs::create_directory(dir / "with,comma");
+    const std::string a = (dir / "a").string();
+    const auto outcome =
+        read({{"PC_KEYS", "k"},
+              {"PC_DRIVE_A", a + ",ro,name=program disk:" + a + "@368640,name=data disk,ro:" + a +
+                                 ",ro:" + (dir / "with,comma").string() + ",name=x"}});
+    ASSERT_TRUE(outcome.settings) << outcome.message;
+    const auto& disks = outcome.settings->disks;
+    ASSERT_EQ(disks.size(), 4u);
+    EXPECT_EQ(disks[0].directory, dir / "a");
+    EXPECT_TRUE(disks[0].writeProtected);
+    EXPECT_EQ(disks[0].name, "program disk");
+    EXPECT_EQ(disks[1].capacity, 368640);
+    EXPECT_EQ(disks[1].spec, a + "@368640");
+    EXPECT_TRUE(disks[1].writeProtected);
+    EXPECT_EQ(disks[1].name, "data disk");
+    EXPECT_TRUE(disks[2].writeProtected);
+    EXPECT_EQ(disks[2].name, "");
+    EXPECT_EQ(disks[3].directory, dir / "with,comma");
+    EXPECT_FALSE(disks[3].writeProtected);
+    EXPECT_EQ(disks[3].name, "x");
+    EXPECT_FALSE(read({{"PC_KEYS", "k"}, {"PC_DRIVE_A", a}}).settings->disks[0].writeProtected);
+}
+
 TEST(Settings, BadValuesNameTheSettingAndTheValue) {
     TempDir dir;
     const std::string missing = dir / "missing";
@@ -91,6 +118,9 @@ TEST(Settings, BadValuesNameTheSettingAndTheValue) {
         {{{"PC_KEYS", "k"}, {"PC_DRIVE_A", dir.str() + "::" + dir.str()}}, "empty"},
         {{{"PC_KEYS", "k"}, {"PC_DRIVE_A", dir.str() + "@99999999999999999999"}}, "PC_DRIVE_A="},
         {{{"PC_KEYS", "k"}, {"PC_SOUND", "loud"}}, "PC_SOUND=loud"},
+        {{{"PC_KEYS", "k"}, {"PC_DRIVE_A", dir.str() + ",rw"}}, "\"rw\" is no option"},
+        {{{"PC_KEYS", "k"}, {"PC_DRIVE_A", dir.str() + ",ro,name="}}, "\"name=\" is no option"},
+        {{{"PC_KEYS", "k"}, {"PC_DRIVE_A", dir.str() + "@big,ro"}}, "big"},
     };
     for (const auto& c : cases) {
         const auto outcome = read(c.env);
@@ -169,6 +199,7 @@ TEST(ProgramSettings, BadSettingsExitWithTwoAndOneLineAndTouchNothing) {
         {with({{"PC_DISPLAY", "tv"}}), {"PC_DISPLAY", "tv"}},
         {with({{"PC_DRIVE_A", dir / "nowhere"}}), {"PC_DRIVE_A", dir / "nowhere"}},
         {with({{"PC_DRIVE_A", dir / "disk@big"}}), {"PC_DRIVE_A", "big"}},
+        {with({{"PC_DRIVE_A", (dir / "disk").string() + ",readonly"}}), {"PC_DRIVE_A", "readonly"}},
         {with({{"PC_KEYS", dir / "absent.keys"}}), {"PC_KEYS", dir / "absent.keys"}},
         {with({{"PC_KEYS", dir / "disk"}}), {"PC_KEYS", dir / "disk"}},
         {with({{"PC_KEYS", dir / "bad.keys"}, {"PC_TRACE", trace}}),

@@ -1,39 +1,18 @@
-// Knowledge files written and read by the game's own writer and reader, on the emulated PC
-// with the file's folder as the disk in drive A. Nobody answers the game: a run that waits for
-// a key ends there, and the message on its screen says what went wrong.
-#include <array>
-#include <cctype>
+// Knowledge files written and read with the game's own codec, on drive A of a PC whose only
+// disk is the file's folder: the names are drive A's, and a build is saved as the game saves.
+#include <iostream>
 
 #include "disk/tools/knowtext/knowledge_text.h"
 #include "game/saved/saved.h"
-#include "game/screen/screen.h"
 #include "pc/devices/dos.h"
+#include "pc/devices/host_port.h"
 #include "pc/devices/machine.h"
-#include "pc/hosts/headless/headless.h"
-#include "pc/hosts/shared/screenread.h"
 
 namespace disk {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The writer's and reader's seams: they only report failures, so nothing here is asked.
-struct QuietSeams final : game::SaveDialogueSeams {
-    explicit QuietSeams(game::Screen& s) : screen(s) {}
-    void askUntilAnswered(game::TextView question, game::TextSpan reply) override {
-        game::showMessage(screen, question);
-        reply.clear();
-        abandonFlag = true;
-    }
-    bool abandoned() override { return abandonFlag; }
-    void showPromptLine() override {}
-    void clearQuestionWindow() override { game::clearQuestionWindow(screen); }
-    void showThinking() override {}
-
-    game::Screen& screen;
-    bool abandonFlag = false;
-};
 
 struct Place {
     pc::Disk disk;
@@ -46,21 +25,24 @@ Place placeOf(const fs::path& path) {
     return {pc::Disk{folder, std::nullopt, folder.string()}, path.filename().string()};
 }
 
-// The texts of the question window and the prompt lines, spaces squeezed.
-std::string shownMessage(const pc::FrameBuffer& frame) {
-    const auto rows = pc::readScreenRows(frame);
-    std::string joined;
-    for (int r = game::kQuestionRow; r <= game::kPromptRow + 1; ++r)
-        if (r < game::kQuestionRow + 6 || r >= game::kPromptRow)
-            joined += rows[r].substr(game::kLeftColumn, game::kLineWidth) + " ";
-    std::string out;
-    for (const char c : joined) {
-        if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
-        out += c;
+// The file services need no screen and no person: a PC with the folder in drive A, whose
+// host has no keys and no speaker.
+struct NoPerson final : pc::HostPort {
+    pc::KeyWait waitForKey(pc::Machine&) override { return {pc::KeyWait::End::KeysRanOut}; }
+    void takeTypedAhead(pc::Machine&) override {}
+    void playBurst(pc::Machine&, int, int) override {}
+    void writeStandardError(std::string_view text) override { std::cerr << text; }
+    void diskFilesChanged(pc::Machine&, int) override {}
+};
+
+struct FolderDrive {
+    explicit FolderDrive(const pc::Disk& disk) {
+        machine.drive.disks = {disk};
+        machine.drive.current = 0;
     }
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-    return out;
-}
+    NoPerson host;
+    pc::Machine machine{host};
+};
 
 std::string dosProblem(int result) {
     switch (-result) {
@@ -72,25 +54,25 @@ std::string dosProblem(int result) {
             return "access is denied";
         case pc::dosError::kDiskFull:
             return "the disk is full";
+        case pc::dosError::kFileExists:
+            return "every work file a save may use (" + game::saveWorkName(0) + " to " +
+                   game::saveWorkName(game::saveWorkNames - 1) + ") is there already";
         default:
             return "DOS error " + std::to_string(-result);
     }
 }
 
-// Where the finished file waits for its name; no password names it (a password holds no $).
-std::string workName(const std::string& name) {
-    for (const char* work : {"KNOWFILE.$$$", "KNOWFIL2.$$$"}) {
-        std::string lower = work, target = name;
-        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        for (char& c : target) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (lower != target) return work;
-    }
-    return {};
+// A message of the game's prompt lines as one line.
+std::string oneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\n') c = ' ';
+    return text;
 }
 
 }  // namespace
 
-bool writeKnowledge(const game::KnowledgeBase& kb, const fs::path& path, std::string& error) {
+bool writeKnowledge(const game::KnowledgeBase& kb, const fs::path& path, std::string& error,
+                    fs::path* savedAs) {
     const Place place = placeOf(path);
     if (place.name.empty() || place.name == "." || place.name == "..") {
         error = path.string() + ": names no file";
@@ -101,75 +83,77 @@ bool writeKnowledge(const game::KnowledgeBase& kb, const fs::path& path, std::st
         error = path.string() + ": there is no folder " + place.disk.directory.string();
         return false;
     }
-    const std::string work = workName(place.name);
+    FolderDrive drive(place.disk);
+    pc::Machine& m = drive.machine;
     const KnowledgeText expected = describeKnowledge(kb);
+    // The file must give the same knowledge to the game's reader before it takes the name.
+    const auto readsBackTheSame = [&](std::string_view work) {
+        game::KnowledgeBase back;
+        if (!game::allocatePool(back)) return false;
+        const int handle = pc::dosOpen(m, work, pc::OpenMode::Read);
+        if (handle < 0) return false;
+        const bool read = game::readKnowledgeFrom(m, handle, back).ok();
+        pc::dosClose(m, handle);
+        return read && sameKnowledge(describeKnowledge(back), expected);
+    };
+    const game::KnowledgeSave save = game::saveKnowledgeAs(m, kb, place.name, readsBackTheSame);
     std::string problem;
-    bool written = false;
-    const pc::RunResult run = pc::runScripted("", {place.disk}, [&](pc::Machine& m) {
-        game::Screen s(m);
-        game::setVideoMode(s, game::kGraphicsMode);
-        QuietSeams seams(s);
-        const int handle = pc::dosCreate(m, work);
-        if (handle < 0) {
-            problem = "it cannot be created: " + dosProblem(handle);
-            return;
+    switch (save.failedAt) {
+        case game::SaveStep::Done: {
+            pc::DosFoundFile found;
+            if (savedAs)
+                *savedAs = pc::dosFindFirst(m, place.name, &found) == 0
+                               ? place.disk.directory / found.name
+                               : path;
+            return true;
         }
-        try {
-            // A writer that fails has told the player why, and waits: the message says it.
-            if (game::writeKnowledgeFile(s, seams, kb, handle)) {
-                game::KnowledgeBase back;
-                game::allocatePool(back);
-                const int reading = pc::dosOpen(m, work, pc::OpenMode::Read);
-                const bool read = reading >= 0 && game::readKnowledgeFile(s, seams, back, reading);
-                if (reading >= 0) pc::dosClose(m, reading);
-                if (!read || !sameKnowledge(describeKnowledge(back), expected)) {
-                    problem = "what the game's writer wrote does not read back the same";
-                } else if (const int renamed = pc::dosRename(m, work, place.name); renamed < 0) {
-                    problem = "it cannot be given its name: " + dosProblem(renamed);
-                } else {
-                    written = true;
-                }
+        case game::SaveStep::Create:
+            problem = "it cannot be created: " + dosProblem(save.dosResult);
+            break;
+        case game::SaveStep::Write:
+            if (save.encoding.fault == game::KnowledgeFault::NoFeature) {
+                problem = "no thing has a feature, and the game saves no such game";
+            } else if (save.encoding.fault == game::KnowledgeFault::TooBig) {
+                problem = "it holds more than a knowledge file can count";
+            } else {
+                problem = "it cannot be written: " + dosProblem(save.dosResult);
             }
-        } catch (const pc::ProgramExit&) {
-            pc::dosDelete(m, work);
-            throw;
-        }
-        if (!written) pc::dosDelete(m, work);
-    });
-    if (written) return true;
-    if (problem.empty())
-        problem = "the game stopped at the message \"" + shownMessage(run.frame) + "\"";
+            break;
+        case game::SaveStep::Check:
+            problem = "what the game's writer wrote does not read back the same";
+            break;
+        case game::SaveStep::Rename:
+            problem = "it cannot be given its name: " + dosProblem(save.dosResult);
+            break;
+    }
     error = path.string() + ": " + problem;
     return false;
 }
 
 bool readKnowledge(const fs::path& path, game::KnowledgeBase& kb, std::string& error) {
-    const Place place = placeOf(path);
-    std::string problem;
-    bool read = false;
     if (!game::allocatePool(kb)) {
         error = "no memory for the knowledge pool";
         return false;
     }
-    const pc::RunResult run = pc::runScripted("", {place.disk}, [&](pc::Machine& m) {
-        game::Screen s(m);
-        game::setVideoMode(s, game::kGraphicsMode);
-        QuietSeams seams(s);
-        const int handle = pc::dosOpen(m, place.name, pc::OpenMode::Read);
-        if (handle < 0) {
-            problem = dosProblem(handle);
-            return;
-        }
-        read = game::readKnowledgeFile(s, seams, kb, handle);
-        pc::dosClose(m, handle);
-    });
-    if (read) return true;
-    if (problem.empty())
-        problem =
-            "the game cannot read it (it ends early, holds a bad index or text, or does not "
-            "fit the pool) and says \"" +
-            shownMessage(run.frame) + "\"";
-    error = path.string() + ": " + problem;
+    const Place place = placeOf(path);
+    FolderDrive drive(place.disk);
+    pc::Machine& m = drive.machine;
+    const int handle = pc::dosOpen(m, place.name, pc::OpenMode::Read);
+    if (handle < 0) {
+        error = path.string() + ": " + dosProblem(handle);
+        return false;
+    }
+    const game::KnowledgeResult read = game::readKnowledgeFrom(m, handle, kb);
+    pc::dosClose(m, handle);
+    if (read.ok()) return true;
+    if (read.fault == game::KnowledgeFault::BlockFailed) {
+        error = path.string() + ": it cannot be read: " + dosProblem(read.blockResult);
+    } else {
+        error = path.string() +
+                ": the game cannot read it (it ends early, holds a bad index or text, or does "
+                "not fit the pool) and says \"" +
+                oneLine(game::cantRememberMessage) + "\"";
+    }
     return false;
 }
 

@@ -70,8 +70,6 @@ std::string textFormProblem(std::string_view file);
 
 // --- The game's store ------------------------------------------------------------------------
 
-// What the knowledge file can count, and where the pool ends.
-inline constexpr std::size_t mostInFile = 255;
 // The store never places a record that reaches its last two bytes.
 inline constexpr std::size_t poolRecordBytes = game::poolSize - 2 - game::firstRecordPos;
 
@@ -87,11 +85,13 @@ KnowledgeText describeKnowledge(const game::KnowledgeBase& kb);
 
 // --- Knowledge files, through the PC's drive A -----------------------------------------------
 
-// Writes the store with the game's writer into a file of `path`'s folder, reads it back with
-// the game's reader to make sure it gives the same knowledge, and only then gives it the
-// name (replacing a file of that name). On failure nothing of it is left and `error` says why.
+// Saves the store as the game saves it, with `path`'s folder as the disk: into a work file,
+// read back with the game's reader to make sure it gives the same knowledge, and only then
+// given the name, replacing the file of that name as drive A matches names (ignoring case and
+// trailing blanks). `savedAs`, when given, gets the file's path as the folder spells it. On
+// failure nothing of it is left and `error` says why.
 bool writeKnowledge(const game::KnowledgeBase& kb, const std::filesystem::path& path,
-                    std::string& error);
+                    std::string& error, std::filesystem::path* savedAs = nullptr);
 
 // Reads the file at `path` with the game's reader into `kb` (the pool is allocated here).
 bool readKnowledge(const std::filesystem::path& path, game::KnowledgeBase& kb, std::string& error);

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "disk/tools/knowtext/knowledge_text.h"
+#include "game/saved/knowledge_codec.h"
 
 namespace disk {
 
@@ -28,20 +29,18 @@ std::size_t poolNeeded(const KnowledgeText& text) {
     return bytes;
 }
 
-// Every walk stops where a pool could hold no more records.
-constexpr int kMostSteps = game::poolSize / game::linkRecordSize;
-
 template <class Visit>
 void forEachThing(const game::KnowledgeBase& kb, Visit&& visit) {
     int steps = 0;
-    for (game::ThingRef t = kb.things(); t && steps < kMostSteps; t = game::thingNext(kb, t))
+    for (game::ThingRef t = kb.things(); t && steps < game::maxListLength;
+         t = game::thingNext(kb, t))
         visit(t), ++steps;
 }
 
 template <class Visit>
 void forEachFeature(const game::KnowledgeBase& kb, game::ThingRef thing, Visit&& visit) {
     int steps = 0;
-    for (game::LinkRef l = game::thingFeatures(kb, thing); l && steps < kMostSteps;
+    for (game::LinkRef l = game::thingFeatures(kb, thing); l && steps < game::maxListLength;
          l = game::linkNext(kb, l))
         visit(game::linkFeature(kb, l)), ++steps;
 }
@@ -65,10 +64,10 @@ bool placeKnowledge(const KnowledgeText& text, const std::string& source, game::
     bool anyFeature = false;
     for (std::size_t t = 0; t < text.things.size(); ++t) {
         const TextThing& thing = text.things[t];
-        if (t == mostInFile) {
+        if (t == game::mostInKnowledgeFile) {
             error = at(source, thing.line) + "a knowledge file holds at most " +
-                    std::to_string(mostInFile) + " things; " + thing.name + " is thing " +
-                    std::to_string(t + 1);
+                    std::to_string(game::mostInKnowledgeFile) + " things; " + thing.name +
+                    " is thing " + std::to_string(t + 1);
             return false;
         }
         const game::ThingRef placedThing =
@@ -77,18 +76,19 @@ bool placeKnowledge(const KnowledgeText& text, const std::string& source, game::
         game::appendThing(kb, placedThing);
         for (std::size_t f = 0; f < thing.features.size(); ++f) {
             const TextFeature& feature = thing.features[f];
-            if (f == mostInFile) {
+            if (f == game::mostInKnowledgeFile) {
                 error = at(source, feature.line) + "a knowledge file holds at most " +
-                        std::to_string(mostInFile) + " features of one thing; this is feature " +
-                        std::to_string(f + 1) + " of " + thing.name;
+                        std::to_string(game::mostInKnowledgeFile) +
+                        " features of one thing; this is feature " + std::to_string(f + 1) +
+                        " of " + thing.name;
                 return false;
             }
             auto known = placed.find(feature.text);
             if (known == placed.end()) {
-                if (placed.size() == mostInFile) {
+                if (placed.size() == game::mostInKnowledgeFile) {
                     error = at(source, feature.line) + "a knowledge file holds at most " +
-                            std::to_string(mostInFile) + " distinct features; " + feature.text +
-                            " is feature " + std::to_string(placed.size() + 1);
+                            std::to_string(game::mostInKnowledgeFile) + " distinct features; " +
+                            feature.text + " is feature " + std::to_string(placed.size() + 1);
                     return false;
                 }
                 const game::FeatureRef made =

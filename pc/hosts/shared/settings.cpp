@@ -35,25 +35,21 @@ bool isDirectory(const std::string& path) {
     return fs::is_directory(path, ec);
 }
 
-// One disk of PC_DRIVE_A: DIR or DIR@BYTES. A directory whose own name holds an '@' is
-// taken whole when what follows the '@' is no byte count.
-std::optional<Disk> parseDisk(const std::string& entry, std::string& problem) {
-    if (entry.empty()) {
-        problem = "an empty disk in the list";
-        return std::nullopt;
-    }
+// DIR or DIR@BYTES. A directory whose own name holds an '@' is taken whole when what follows
+// the '@' is no byte count.
+std::optional<Disk> parseDiskPlace(const std::string& place, std::string& problem) {
     Disk disk;
-    disk.spec = entry;
-    std::string directory = entry;
-    const auto at = entry.rfind('@');
+    disk.spec = place;
+    std::string directory = place;
+    const auto at = place.rfind('@');
     if (at != std::string::npos) {
-        const std::string size = entry.substr(at + 1);
+        const std::string size = place.substr(at + 1);
         if (const auto bytes = byteCount(size)) {
-            directory = entry.substr(0, at);
+            directory = place.substr(0, at);
             disk.capacity = *bytes;
-        } else if (!isDirectory(entry)) {
+        } else if (!isDirectory(place)) {
             problem =
-                "the size \"" + size + "\" of " + entry.substr(0, at) + " is not a number of bytes";
+                "the size \"" + size + "\" of " + place.substr(0, at) + " is not a number of bytes";
             return std::nullopt;
         }
     }
@@ -63,6 +59,55 @@ std::optional<Disk> parseDisk(const std::string& entry, std::string& problem) {
     }
     disk.directory = directory;
     return disk;
+}
+
+// The options after a disk's place: ",ro" and ",name=NAME", in either order. Empty when
+// `options` (which starts with its comma) holds one that is not an option.
+std::optional<std::string> badOption(std::string_view options, Disk& disk) {
+    while (!options.empty()) {
+        options.remove_prefix(1);
+        const std::string_view option = options.substr(0, options.find(','));
+        options.remove_prefix(option.size());
+        if (option == "ro") {
+            disk.writeProtected = true;
+        } else if (option.starts_with("name=") && option.size() > 5) {
+            disk.name = std::string(option.substr(5));
+        } else {
+            return std::string(option);
+        }
+    }
+    return std::nullopt;
+}
+
+// One disk of PC_DRIVE_A: DIR, optionally @BYTES, then optionally ,ro and ,name=NAME. The
+// options begin at the first comma that only options follow, so that a directory whose own
+// name holds a comma still serves.
+std::optional<Disk> parseDisk(const std::string& entry, std::string& problem) {
+    if (entry.empty()) {
+        problem = "an empty disk in the list";
+        return std::nullopt;
+    }
+    std::optional<std::string> firstBad;
+    for (std::size_t comma = entry.find(','); comma != std::string::npos;
+         comma = entry.find(',', comma + 1)) {
+        Disk options;
+        const auto bad = badOption(std::string_view(entry).substr(comma), options);
+        if (bad) {
+            if (!firstBad) firstBad = bad;
+            continue;
+        }
+        auto disk = parseDiskPlace(entry.substr(0, comma), problem);
+        if (!disk) return std::nullopt;
+        disk->writeProtected = options.writeProtected;
+        disk->name = options.name;
+        return disk;
+    }
+    if (firstBad && !isDirectory(entry)) {
+        problem =
+            "\"" + *firstBad + "\" is no option of a disk; the options are ,ro and ,name=NAME";
+        return std::nullopt;
+    }
+    return parseDiskPlace(entry, problem);
 }
 
 SettingsOutcome failure(int status, std::string message) {

@@ -9,6 +9,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using saved_test::Bytes;
 using saved_test::Context;
 using saved_test::GameModel;
@@ -119,7 +120,7 @@ TEST(OfferSave, TheDataDiskPromptTakesOnlyEnter) {
     EXPECT_EQ(dir.get("PASS"), kBallAndBatFile);
 }
 
-TEST(OfferSave, AFullFloppyKeepsTheGameSavedEarlierUnderThatName) {
+TEST(OfferSave, AFullFloppyKeepsTheGameSavedEarlierUnderThatNameAndTheSaveIsAskedAgain) {
     ScratchDir dir;
     dir.put("SPORTS", kBallAndBatFile);
     const GameModel bigger = sportsGame();
@@ -128,22 +129,116 @@ TEST(OfferSave, AFullFloppyKeepsTheGameSavedEarlierUnderThatName) {
     const auto disk = dir.disk(static_cast<std::int64_t>(kBallAndBatFile.size()) + 100);
 
     GameModel remembered;
-    const ScriptRun run = saved_test::runScript("YES\nSPORTS\n\n<ESC>\n", {disk}, [&](Context& c) {
-        saved_test::placeGame(c.kb, bigger);
-        game::offerSave(c.screen, c.seams, c.kb);
-        ASSERT_TRUE(saved_test::readFile(c, "SPORTS"));
-        remembered = saved_test::describeGame(c.kb);
-    });
+    const ScriptRun run =
+        saved_test::runScript("YES\nSPORTS\n\n<ESC>\nNO\n", {disk}, [&](Context& c) {
+            saved_test::placeGame(c.kb, bigger);
+            game::offerSave(c.screen, c.seams, c.kb);
+            ASSERT_TRUE(saved_test::readFile(c, "SPORTS"));
+            remembered = saved_test::describeGame(c.kb);
+        });
     EXPECT_EQ(run.status, 0);
-    // ESC does not pass the request to check the disk.
-    for (std::size_t n = 0; n < 2; ++n) {
+    // ESC does not pass the request to check the disk; then the first question again.
+    for (std::size_t n = 3; n < 5; ++n) {
         const Screenshot& shot = screenForKeyFromEnd(run, n);
         EXPECT_EQ(shot.window(), kDiskFull) << n;
         EXPECT_EQ(shot.prompt(), kCheckDisk) << n;
     }
+    EXPECT_EQ(screenForKeyFromEnd(run, 0).window(), kSaveQuestion);
+    EXPECT_EQ(screenForKeyFromEnd(run, 0).prompt(), kStanding);
     EXPECT_EQ(dir.names(), std::vector<std::string>{"SPORTS"});
     EXPECT_EQ(dir.get("SPORTS"), kBallAndBatFile);
     EXPECT_EQ(remembered, kBallAndBat);
+}
+
+TEST(OfferSave, AfterAFullDiskTheGameCanBeSavedOnAnotherDisk) {
+    const GameModel bigger = sportsGame();
+    // Swapped at the request to check the disk; or the drive emptied there, and the other
+    // disk put in at the data-disk prompt.
+    for (const char* keys : {"YES\nSPORTS\n\n<SWAP>\nYES\nSPORTS\n\n",
+                             "YES\nSPORTS\n\n<EJECT>\nYES\nSPORTS\n<DISK:2>\n"}) {
+        SCOPED_TRACE(keys);
+        ScratchDir full, other;
+        full.put("OLD", kBallAndBatFile);
+        // Another program's save in progress, which this one must leave alone.
+        const Bytes othersWork(10, 7);
+        full.put(game::saveWorkName(0), othersWork);
+        GameModel saved;
+        const ScriptRun run = saved_test::runScript(
+            keys,
+            {full.disk(static_cast<std::int64_t>(kBallAndBatFile.size() + othersWork.size()) + 100),
+             other.disk()},
+            [&](Context& c) {
+                saved_test::placeGame(c.kb, bigger);
+                game::offerSave(c.screen, c.seams, c.kb);
+                ASSERT_TRUE(saved_test::readFile(c, "SPORTS"));
+                saved = saved_test::describeGame(c.kb);
+            });
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(windowsShown(run),
+                  (std::vector<std::string>{kSaveQuestion, kPasswordQuestion, kDataDisk, kDiskFull,
+                                            kSaveQuestion, kPasswordQuestion, kDataDisk}));
+        // The first disk holds no work file of this save.
+        EXPECT_EQ(full.names(), (std::vector<std::string>{"OLD", game::saveWorkName(0)}));
+        EXPECT_EQ(full.get(game::saveWorkName(0)), othersWork);
+        EXPECT_EQ(other.names(), std::vector<std::string>{"SPORTS"});
+        EXPECT_EQ(saved, saved_test::firstReferenceOrder(bigger));
+    }
+}
+
+TEST(OfferSave, APlantedWorkFileNameIsNeverFollowed) {
+    ScratchDir dir, outside;
+    outside.put("TARGET", kBallAndBatFile);
+    // The first work name links to a file outside the disk, the second to nowhere.
+    fs::create_symlink(outside.path / "TARGET", dir.path / game::saveWorkName(0));
+    fs::create_symlink(outside.path / "NOWHERE", dir.path / game::saveWorkName(1));
+    GameModel game = kBallAndBat;
+    game.things.push_back({"NET", {0}});
+    const SaveRun save = offerSave("YES\nPASS\n\n", game, {dir.disk()});
+    EXPECT_EQ(save.run.status, 0);
+    EXPECT_EQ(outside.names(), std::vector<std::string>{"TARGET"});
+    EXPECT_EQ(outside.get("TARGET"), kBallAndBatFile);
+    EXPECT_EQ(dir.names(),
+              (std::vector<std::string>{"PASS", game::saveWorkName(0), game::saveWorkName(1)}));
+    EXPECT_EQ(dir.get("PASS").size(), kBallAndBatFile.size() + 6);
+
+    // With every work name taken, the disk-error report; no link is followed all the same.
+    ScratchDir taken;
+    for (int n = 0; n < game::saveWorkNames; ++n)
+        fs::create_symlink(outside.path / ("N" + std::to_string(n)),
+                           taken.path / game::saveWorkName(n));
+    const SaveRun refused = offerSave("YES\nPASS\n\n\nNO\n", game, {taken.disk()});
+    EXPECT_EQ(refused.run.status, 0);
+    EXPECT_EQ(windowsShown(refused.run), (std::vector<std::string>{kSaveQuestion, kPasswordQuestion,
+                                                                   kDataDisk, "", kSaveQuestion}));
+    EXPECT_EQ(screenForKeyFromEnd(refused.run, 3).prompt(), kCheckDisk);
+    EXPECT_EQ(outside.names(), std::vector<std::string>{"TARGET"});
+    EXPECT_EQ(taken.names().size(), static_cast<std::size_t>(game::saveWorkNames));
+}
+
+TEST(OfferSave, ThePasswordsTrailingBlanksAreNoPartOfTheFileName) {
+    ScratchDir dir;
+    dir.put("ABC", Bytes{1, 2, 3});
+    const SaveRun save = offerSave("YES\nABC  \n\n", kBallAndBat, {dir.disk()});
+    EXPECT_EQ(save.run.status, 0);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"ABC"});
+    EXPECT_EQ(dir.get("ABC"), kBallAndBatFile);
+}
+
+TEST(OfferSave, AfterTooBigAGameTheStandingPromptIsBack) {
+    ScratchDir dir;
+    GameModel tooMany{{{saved_test::kIs, "A"}}, {}};
+    for (int t = 0; t < 256; ++t) tooMany.things.push_back({std::to_string(t), {0}});
+    const ScriptRun run = saved_test::runScript("YES\nBIG\n\n\n", {dir.disk()}, [&](Context& c) {
+        saved_test::placeGame(c.kb, tooMany);
+        game::offerSave(c.screen, c.seams, c.kb);
+        // What the game waits with next.
+        game::waitEnterOrEscape(c.screen);
+    });
+    EXPECT_EQ(run.status, 124);
+    EXPECT_EQ(run.screens.at(run.screens.size() - 2).longPrompt(),
+              "This game is too big to save. Please press ENTER.");
+    EXPECT_EQ(run.screens.back().prompt(), kStanding);
+    EXPECT_TRUE(dir.names().empty());
 }
 
 TEST(OfferSave, ASaveOfNothingUsableLeavesTheEarlierSave) {

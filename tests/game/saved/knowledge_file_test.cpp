@@ -297,7 +297,7 @@ TEST_P(Refused, WithAMessageAndNothingWritten) {
     EXPECT_FALSE(written);
     ASSERT_EQ(run.screens.size(), 1u);
     EXPECT_EQ(run.screens[0].longPrompt(), GetParam().prompt);
-    EXPECT_TRUE(dir.get("SAVED").empty());
+    EXPECT_TRUE(dir.names().empty());
 }
 
 GameModel featuresAllDropped() {
@@ -486,21 +486,8 @@ TEST(KnowledgeFile, ABlockThatDoesNotFitTheDiskIsAFullDisk) {
     ASSERT_EQ(run.screens.size(), 1u);
     EXPECT_EQ(run.screens[0].window(),
               "YOUR DISK IS FULL. PUT ANOTHER DISK IN THE DRIVE, AND THEN PRESS ENTER.");
-    EXPECT_EQ(dir.get("SAVED").size(), 512u);  // the first block; the file is not used
-}
-
-TEST(KnowledgeFile, AWriteToADiskThatLeftTheDriveIsReportedOnce) {
-    ScratchDir dir;
-    bool written = true;
-    const ScriptRun run = saved_test::runScript("\n", {dir.disk()}, [&](Context& c) {
-        saved_test::placeGame(c.kb, kBallAndBat);
-        const int handle = pc::dosCreate(c.machine, "SAVED");
-        pc::ejectDisk(c.machine.drive);
-        written = game::writeKnowledgeFile(c.screen, c.seams, c.kb, handle);
-    });
-    EXPECT_EQ(run.status, 0);
-    EXPECT_FALSE(written);
-    EXPECT_EQ(run.screens.size(), 1u);
+    // The first block was written, and removed before the message.
+    EXPECT_TRUE(dir.names().empty());
 }
 
 }  // namespace

@@ -300,12 +300,9 @@ inline bool readFile(Context& c, std::string_view name) {
     return read;
 }
 
-// Creates `name` and writes the store into it.
-inline bool writeFile(Context& c, std::string_view name) {
-    const int handle = pc::dosCreate(c.machine, name);
-    EXPECT_GE(handle, 0) << name;
-    if (handle < 0) return false;
-    return game::writeKnowledgeFile(c.screen, c.seams, c.kb, handle);
+// Saves the store as `name`; true when it was saved.
+inline bool writeFile(Context& c, const char* name) {
+    return game::writeKnowledgeFile(c.screen, c.seams, c.kb, name) == game::SaveEnd::Saved;
 }
 
 }  // namespace saved_test
