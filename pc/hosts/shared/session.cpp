@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "pc/devices/dos.h"
-#include "pc/devices/drive_files.h"
 #include "pc/devices/speaker.h"
 #include "pc/hosts/shared/image.h"
 #include "pc/hosts/shared/keyscript_detail.h"
@@ -309,11 +308,7 @@ int Session::run(const Program& program, RunResult* result) {
     // The window or terminal goes first, so that the terminal is itself again.
     display_.reset();
     if (!forTest_) std::cerr << heldError_ << std::flush;
-    // Like DOS at a program's exit, close what the program left open.
-    for (auto& handle : m.drive.handles) {
-        if (handle && handle->fd >= 0) ::close(handle->fd);
-        handle.reset();
-    }
+    dosCloseAll(m);
 
     const bool complete = finishOutputs(m, status);
     if (result) {
