@@ -43,6 +43,7 @@ class DiskFiles {
     virtual bool writeProtected() const = 0;
     // The names of the disk's files, as they are stored.
     virtual std::vector<std::string> names() = 0;
+    // The size of the file of exactly this name, -1 when there is none.
     virtual std::int64_t fileSize(std::string_view name) = 0;
     virtual OpenedFile open(std::string_view name, OpenMode mode) = 0;
     // Creates the file, or empties the one of that name; never through a symbolic link.

@@ -72,6 +72,7 @@ InDrive usableDisk(Machine& m) {
 std::optional<std::string> findOnDisk(DiskFiles& files, std::string_view name) {
     if (isRefusedName(name)) return std::nullopt;
     name = dosName(name);
+    if (files.fileSize(name) >= 0) return std::string(name);
     std::optional<std::string> found;
     for (std::string& stored : files.names()) {
         if (stored == name) return stored;
@@ -245,7 +246,7 @@ int dosFindFirst(Machine& m, std::string_view name, DosFoundFile* found) {
     if (!stored) return failWith(m, dosError::kNoMoreFiles);
     if (found) {
         found->name = *stored;
-        found->size = d.files->fileSize(*stored);
+        found->size = std::max<std::int64_t>(0, d.files->fileSize(*stored));
     }
     return 0;
 }

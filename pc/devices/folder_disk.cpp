@@ -149,7 +149,7 @@ class FolderFiles final : public DiskFiles {
     std::int64_t fileSize(std::string_view name) override {
         std::error_code ec;
         const auto size = fs::file_size(pathOf(name), ec);
-        return ec ? 0 : static_cast<std::int64_t>(size);
+        return ec ? -1 : static_cast<std::int64_t>(size);
     }
 
     OpenedFile open(std::string_view name, OpenMode mode) override {

@@ -107,7 +107,7 @@ std::vector<std::string> MemoryDisk::names() {
 
 std::int64_t MemoryDisk::fileSize(std::string_view name) {
     const auto entry = files_.find(name);
-    return entry == files_.end() ? 0 : static_cast<std::int64_t>(entry->second->size());
+    return entry == files_.end() ? -1 : static_cast<std::int64_t>(entry->second->size());
 }
 
 OpenedFile MemoryDisk::open(std::string_view name, OpenMode) {
