@@ -75,7 +75,6 @@ std::optional<std::string> findOnDisk(DiskFiles& files, std::string_view name) {
     if (files.fileSize(name) >= 0) return std::string(name);
     std::optional<std::string> found;
     for (std::string& stored : files.names()) {
-        if (stored == name) return stored;
         if (sameIgnoringCase(dosName(stored), name) && (!found || stored < *found))
             found = std::move(stored);
     }

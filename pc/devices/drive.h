@@ -1,4 +1,5 @@
-// Drive A: a list of disks (host directories), one of them or none in the drive.
+// Drive A: a list of disks (host folders, or disks kept by the host), one of them or none in
+// the drive.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +24,7 @@ struct Disk {
     std::shared_ptr<DiskFiles> files{};
 };
 
-struct OpenFile;  // defined in drive.cpp
+struct OpenFile;  // drive_files.h
 
 struct Drive {
     std::vector<Disk> disks;
