@@ -6,6 +6,7 @@
 
 BUILD ?= build
 SANITIZED ?= build-asan
+WEB ?= build-web
 JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 DATA_HOME := $(if $(XDG_DATA_HOME),$(XDG_DATA_HOME),$(HOME)/.local/share)
 # The second disk of drive A, where games are saved: Ctrl+F4 in the window puts it in.
@@ -17,7 +18,10 @@ SANITIZER_OPTIONS := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
 # No test may run for ever: a hang fails like any other fault.
 CTEST = ctest --output-on-failure -j$(JOBS) --timeout 900
 
-.PHONY: all setup build sanitized play test bench clean
+# emscripten's node tools look for acorn among Debian's node modules.
+WEB_ENV := NODE_PATH=/usr/share/nodejs
+
+.PHONY: all setup build sanitized play test bench bench-web clean web serve web-for-test
 
 all: build
 
@@ -25,7 +29,7 @@ setup:
 	@scripts/setup.sh
 
 build: setup
-	cmake -S . -B $(BUILD)
+	cmake -S . -B $(BUILD) -DQZ_WEB_FOLDER=$(abspath $(WEB))/web
 	cmake --build $(BUILD) -j$(JOBS)
 
 play: build
@@ -46,7 +50,24 @@ sanitized: setup
 	cmake -S . -B $(SANITIZED) -DQZ_SANITIZE=ON $$compilers
 	cmake --build $(SANITIZED) -j$(JOBS)
 
-test: build sanitized
+# The browser edition: one static folder, $(WEB)/web. Its program disk and font come from
+# the native build.
+web: build
+	@scripts/setup.sh --web
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB) -DCMAKE_BUILD_TYPE=MinSizeRel -DQZ_NATIVE_BUILD=$(abspath $(BUILD))
+	$(WEB_ENV) cmake --build $(WEB) -j$(JOBS)
+	@echo "The browser edition is in $(WEB)/web/"
+
+serve: web
+	node web/serve.mjs $(WEB)/web $(or $(PORT),8080)
+
+# The tests play the browser edition when it can be built here (setup installs emscripten
+# where the distribution has it); its test says so when it skips.
+web-for-test: build
+	@if command -v emcc >/dev/null; then $(MAKE) --no-print-directory web; \
+	else echo "test: no emscripten: the browser edition is not built, its test is skipped"; fi
+
+test: build sanitized web-for-test
 	$(CTEST) --test-dir $(BUILD)
 	$(SANITIZER_OPTIONS) $(CTEST) --test-dir $(SANITIZED)
 
@@ -55,5 +76,10 @@ bench: build
 	  if [ -x "$$b" ]; then echo "== $$b"; "$$b"; fi; \
 	done
 
+# The browser edition's figures: transfer, first frame, idle processor use, tone pacing.
+bench-web: web
+	@web/test/deps.sh $(abspath $(WEB))/node
+	QZ_WORK=$(abspath $(WEB))/node node web/bench/bench.mjs $(WEB)/web $$(command -v chromium)
+
 clean:
-	rm -rf $(BUILD) $(SANITIZED)
+	rm -rf $(BUILD) $(SANITIZED) $(WEB)

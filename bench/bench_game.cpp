@@ -54,7 +54,8 @@ Outcome runGame(const fs::path& dir, const fs::path& keys, const char* trace) {
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     Outcome outcome;
-    outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    outcome.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     outcome.maxRssKiB = usage.ru_maxrss;
     return outcome;
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
     std::ofstream(keys) << teachThings(turns);
 
     // The thinking steps, counted once from a trace; the timed runs write none.
-    const fs::path trace = dir / "trace";
+    const fs::path trace = dir.string() + ".trace";  // outside the disk
     runGame(dir, keys, trace.c_str());
     long steps = 0;
     {

@@ -5,6 +5,7 @@
 
 #include "pc/hosts/shared/settings_detail.h"
 #include "pc/hosts/terminal/terminal_display.h"
+#include "pc/hosts/text/text_display.h"
 #include "pc/hosts/window/window_display.h"
 
 namespace pc {
@@ -15,6 +16,7 @@ namespace {
 const HostChoice kHosts[] = {
     {DisplayKind::Window, makeWindowDisplay},
     {DisplayKind::Terminal, makeTerminalDisplay},
+    {DisplayKind::Text, makeTextDisplay},
 };
 
 }  // namespace

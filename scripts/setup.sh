@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build needs, only those that are missing: as root
 # directly, otherwise through sudo when it needs no password. Where it cannot install, it
-# prints the command to run and fails.
+# prints the command to run and fails. With --web (`make web`) the browser edition's
+# compiler is required too.
 set -euo pipefail
 
 required=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libpng-dev libsdl2-dev)
-# For the fuzzing builds only: installed when the distribution has them.
-optional=(clang libclang-rt-14-dev)
+# For the fuzzing builds, and for building and playing the browser edition in the tests
+# (emscripten needs acorn from node-acorn): installed when the distribution has them.
+optional=(clang libclang-rt-14-dev emscripten node-acorn nodejs npm chromium)
+if [ "${1:-}" = "--web" ]; then
+    required+=(emscripten node-acorn nodejs)
+    optional=(clang libclang-rt-14-dev npm chromium)
+fi
 
 if ! command -v dpkg-query >/dev/null 2>&1; then
     echo "setup: no dpkg here; install these yourself: ${required[*]} (and ${optional[*]})" >&2
@@ -15,7 +21,13 @@ if ! command -v dpkg-query >/dev/null 2>&1; then
 fi
 
 installed() {
-    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed' && return 0
+    # node and npm from another source come under other package names
+    case "$1" in
+        nodejs) command -v node >/dev/null 2>&1 ;;
+        npm) command -v npm >/dev/null 2>&1 ;;
+        *) return 1 ;;
+    esac
 }
 
 missing=()
@@ -35,7 +47,8 @@ elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
     as_root=(sudo -n env DEBIAN_FRONTEND=noninteractive)
 else
     if [ ${#missing[@]} -eq 0 ]; then
-        echo "setup: skipping ${missingOptional[*]} (for fuzzing only): not root, no sudo" >&2
+        echo "setup: skipping ${missingOptional[*]} (for fuzzing and the browser edition):" \
+             "not root, no sudo" >&2
         exit 0
     fi
     echo "setup: these packages are missing: ${wanted[*]}" >&2
@@ -50,7 +63,7 @@ for p in "${missingOptional[@]+"${missingOptional[@]}"}"; do
     if apt-cache show "$p" >/dev/null 2>&1; then
         available+=("$p")
     else
-        echo "setup: $p is not in this distribution; fuzzing builds will not work" >&2
+        echo "setup: $p is not in this distribution; the builds that need it are skipped" >&2
     fi
 done
 toInstall=("${missing[@]+"${missing[@]}"}" "${available[@]+"${available[@]}"}")

@@ -108,7 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (error.column < 1 || static_cast<std::size_t>(error.column) > line.size() + 1)
         fail("an error in a column the line does not have");
     // A bad character is written as \xNN; any other bad text is a part of its line.
-    if (!error.text.starts_with("\\x") && line.find(error.text) == std::string_view::npos)
+    std::string_view bad = error.text;
+    if (bad.ends_with("...")) bad.remove_suffix(3);  // a long text is cut
+    if (!bad.starts_with("\\x") && line.find(bad) == std::string_view::npos)
         fail("the bad text is not on its line");
     return 0;
 }

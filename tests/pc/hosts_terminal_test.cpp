@@ -9,6 +9,7 @@
 #include "pc/devices/video.h"
 #include "pc/hosts/terminal/term_keys.h"
 #include "pc/hosts/terminal/term_screen.h"
+#include "pc/hosts/terminal/term_status.h"
 
 namespace {
 
@@ -23,10 +24,24 @@ TermInput key(Key k) {
 const TermInput kNextDisk{TermInput::Kind::NextDisk, {}};
 const TermInput kScreenshot{TermInput::Kind::Screenshot, {}};
 
+const TermInput kRefused = key(charKey(128));
+
+// The keys of bytes that came in one read.
 std::vector<TermInput> decodeAll(const std::string& bytes) {
-    const pc::TermDecoded d = pc::decodeTerminalInput(bytes, false);
-    EXPECT_EQ(d.consumed, bytes.size()) << bytes;
-    return d.inputs;
+    pc::TermDecoder decoder;
+    std::vector<TermInput> out;
+    pc::decodeTerminalBytes(decoder, bytes, out);
+    EXPECT_FALSE(pc::hasPendingKey(decoder)) << bytes;
+    return out;
+}
+
+// The keys of bytes that came in several reads, with a pause after the last.
+std::vector<TermInput> decodeReads(const std::vector<std::string>& reads) {
+    pc::TermDecoder decoder;
+    std::vector<TermInput> out;
+    for (const std::string& bytes : reads) pc::decodeTerminalBytes(decoder, bytes, out);
+    pc::endPendingKey(decoder, out);
+    return out;
 }
 
 TEST(TerminalKeys, SequencesOfCommonTerminals) {
@@ -50,6 +65,7 @@ TEST(TerminalKeys, SequencesOfCommonTerminals) {
         {"\x1b[4~", key(extendedKey(79))},  // tmux, console
         {"\x1b[7~", key(extendedKey(71))},
         {"\x1b[8~", key(extendedKey(79))},  // rxvt
+        {"\x1b[3$", key(extendedKey(83))},
         {"\x1b[2~", key(extendedKey(82))},
         {"\x1b[3~", key(extendedKey(83))},
         {"\x1b[5~", key(extendedKey(73))},
@@ -81,38 +97,131 @@ TEST(TerminalKeys, SequencesOfCommonTerminals) {
 TEST(TerminalKeys, CharactersAndControlKeys) {
     EXPECT_EQ(decodeAll("aZ9 "), (std::vector{key(charKey('a')), key(charKey('Z')),
                                               key(charKey('9')), key(charKey(' '))}));
-    EXPECT_EQ(decodeAll("\r\n\x7f\x08\t\x01\x03\x1a"),
-              (std::vector{key(charKey(13)), key(charKey(13)), key(charKey(8)), key(charKey(8)),
-                           key(charKey(9)), key(charKey(1)), key(charKey(3)), key(charKey(26))}));
+    EXPECT_EQ(decodeAll("\x7f\x08\t\x01\x03\x1a"),
+              (std::vector{key(charKey(8)), key(charKey(8)), key(charKey(9)), key(charKey(1)),
+                           key(charKey(3)), key(charKey(26))}));
+    // CR, LF and CR LF (as pasted text and newline mode send it) are one ENTER each.
+    EXPECT_EQ(decodeReads({"\r\na\r", "\n\n\r\r"}),
+              (std::vector{key(charKey(13)), key(charKey('a')), key(charKey(13)), key(charKey(13)),
+                           key(charKey(13)), key(charKey(13))}));
     EXPECT_EQ(decodeAll("\xC3\xA9\xE2\x82\xAC"),
               (std::vector{key(charKey(0xE9)), key(charKey(128))}));
 }
 
-TEST(TerminalKeys, ALoneEscIsEscOnceNoMoreComes) {
-    pc::TermDecoded d = pc::decodeTerminalInput("x\x1b", false);
-    EXPECT_EQ(d.consumed, 1u);  // the ESC may begin a sequence: wait for more
-    EXPECT_EQ(d.inputs, std::vector{key(charKey('x'))});
-    d = pc::decodeTerminalInput("\x1b", true);
-    EXPECT_EQ(d.consumed, 1u);
-    EXPECT_EQ(d.inputs, std::vector{key(charKey(27))});
-    // Unfinished sequences wait too; given up on, their bytes are keys of their own.
-    EXPECT_EQ(pc::decodeTerminalInput("\x1b[1;5", false).consumed, 0u);
-    EXPECT_EQ(pc::decodeTerminalInput("\xC3", false).consumed, 0u);
-    EXPECT_EQ(pc::decodeTerminalInput("\x1b[", true).inputs,
-              (std::vector{key(charKey(27)), key(charKey('['))}));
-    // ESC before a key (Alt+key) and two ESCs.
-    EXPECT_EQ(decodeAll("\x1bx"), (std::vector{key(charKey(27)), key(charKey('x'))}));
-    EXPECT_EQ(pc::decodeTerminalInput("\x1b\x1b", true).inputs,
-              (std::vector{key(charKey(27)), key(charKey(27))}));
+TEST(TerminalKeys, ABadByteIsOneRefusedKeyAndSparesItsNeighbours) {
+    const std::vector<TermInput> kA{key(charKey('A'))};
+    const struct {
+        const char* bytes;
+        std::vector<TermInput> keys;
+    } cases[] = {
+        {"\xE9"
+         "AB",
+         {kRefused, key(charKey('A')), key(charKey('B'))}},  // a lead, then ASCII
+        {"\xC3\r", {kRefused, key(charKey(13))}},
+        {"\xE2\x82"
+         "A",
+         {kRefused, key(charKey('A'))}},  // a character cut short: one key
+        {"\x80\xBF"
+         "A",
+         {kRefused, kRefused, key(charKey('A'))}},                       // stray continuations
+        {"\xC0\x80", {kRefused, kRefused}},                              // overlong NUL is no NUL
+        {"\xED\xA0\x80", {kRefused, kRefused, kRefused}},                // a surrogate
+        {"\xF4\x90\x80\x80", {kRefused, kRefused, kRefused, kRefused}},  // beyond U+10FFFF
+        {"\xFF\x1b[A", {kRefused, key(extendedKey(72))}},
+        {"\xC3\x1b[A", {kRefused, key(extendedKey(72))}},
+        {"\xC3\xA9\xF0\x9F\x98\x80", {key(charKey(0xE9)), key(charKey(128))}},  // good ones
+    };
+    for (const auto& c : cases) EXPECT_EQ(decodeReads({c.bytes}), c.keys) << c.bytes;
 }
 
-TEST(TerminalKeys, UnknownSequencesAreDroppedWhole) {
+TEST(TerminalKeys, KeysSplitAcrossReadsDecodeAsIfWhole) {
+    const std::string bytes =
+        "a\x1b[1;5A\xC3\xA9\x1b[15;5~\x1bOP\x1b[[B"
+        "b";
+    const std::vector<TermInput> whole = decodeAll(bytes);
+    ASSERT_EQ(whole.size(), 7u);
+    for (std::size_t cut = 1; cut < bytes.size(); ++cut)
+        EXPECT_EQ(decodeReads({bytes.substr(0, cut), bytes.substr(cut)}), whole) << cut;
+    // Byte by byte, as a slow link may bring them.
+    std::vector<std::string> single;
+    for (const char c : bytes) single.emplace_back(1, c);
+    EXPECT_EQ(decodeReads(single), whole);
+}
+
+TEST(TerminalKeys, OnlyALoneEscOrAPartCharacterWaitsForAPause) {
+    pc::TermDecoder decoder;
+    std::vector<TermInput> out;
+    pc::decodeTerminalBytes(decoder, "x\x1b", out);
+    EXPECT_EQ(out, std::vector{key(charKey('x'))});
+    EXPECT_TRUE(pc::hasPendingKey(decoder));  // the ESC may begin a sequence
+    pc::endPendingKey(decoder, out);
+    EXPECT_EQ(out, (std::vector{key(charKey('x')), key(charKey(27))}));
+    EXPECT_EQ(decodeReads({"\xC3"}), std::vector{kRefused});
+    // A sequence begun is never given up for a pause: its bytes do not become keys.
+    decoder = {};
+    out.clear();
+    pc::decodeTerminalBytes(decoder, "\x1b[1;5", out);
+    EXPECT_FALSE(pc::hasPendingKey(decoder));
+    pc::endPendingKey(decoder, out);
+    pc::decodeTerminalBytes(decoder, "A", out);
+    EXPECT_EQ(out, std::vector{key(extendedKey(72))});
+    // ESC before a key (Alt+key) and two ESCs.
+    EXPECT_EQ(decodeAll("\x1bx"), (std::vector{key(charKey(27)), key(charKey('x'))}));
+    EXPECT_EQ(decodeReads({"\x1b\x1b"}), (std::vector{key(charKey(27)), key(charKey(27))}));
+}
+
+TEST(TerminalKeys, UnknownAndBrokenSequencesAreDroppedWhole) {
     EXPECT_EQ(decodeAll("\x1b[?1;2c"
                         "a"
                         "\x1b[99~"
                         "\x1b[I"
+                        "\x1b[1;2;3;4;5A"
                         "b"),
               (std::vector{key(charKey('a')), key(charKey('b'))}));
+    // A byte no sequence holds ends the one begun and is a key of its own.
+    EXPECT_EQ(decodeAll("\x1b[1;5\r"), std::vector{key(charKey(13))});
+    EXPECT_EQ(decodeAll("\x1b[12\x1b[B"), std::vector{key(extendedKey(80))});
+    // An endless sequence is kept no longer than its bound and skipped to its end.
+    pc::TermDecoder decoder;
+    std::vector<TermInput> out;
+    pc::decodeTerminalBytes(decoder, "\x1b[" + std::string(100000, '1'), out);
+    EXPECT_EQ(decoder.state, pc::TermDecoder::State::Overlong);
+    pc::decodeTerminalBytes(decoder, "~x", out);
+    EXPECT_EQ(out, std::vector{key(charKey('x'))});
+}
+
+// --- status line -------------------------------------------------------------------------
+
+TEST(TerminalStatus, TheDisksNameIsKeptLongest) {
+    pc::Drive drive;
+    drive.disks = {pc::Disk{"/home/me/.local/share/quizzatron/program-disk/", std::nullopt, "p"},
+                   pc::Disk{"/tmp/data disk", std::nullopt, "d"}};
+    drive.current = 1;
+    const struct {
+        int cells;
+        std::string line;
+    } cases[] = {
+        {80, "A: data disk (disk 2 of 2) \u00b7 Ctrl+F4: next disk"},
+        {40, "A: data disk \u00b7 Ctrl+F4: next disk"},
+        {30, "A: data disk (disk 2 of 2)"},
+        {20, "A: data disk"},
+        {8, "A: data\u2026"},
+        {0, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pc::statusLine(drive, c.cells), c.line) << c.cells;
+    drive.current = 0;
+    EXPECT_EQ(pc::statusLine(drive, 40), "A: program-disk \u00b7 Ctrl+F4: next disk");
+    drive.disks[0].name = "program disk";  // a name given in PC_DRIVE_A
+    EXPECT_EQ(pc::statusLine(drive, 40), "A: program disk \u00b7 Ctrl+F4: next disk");
+    drive.current = -1;
+    EXPECT_EQ(pc::statusLine(drive, 40), "A: no disk \u00b7 Ctrl+F4: next disk");
+    drive.disks.resize(1);
+    drive.current = 0;
+    EXPECT_EQ(pc::statusLine(drive, 80), "A: program disk (disk 1 of 1)");
+
+    // A note keeps its end, where a path has its file.
+    EXPECT_EQ(pc::fitFromEnd("saved /home/me/Pictures/shot.png", 18), "\u2026Pictures/shot.png");
+    EXPECT_EQ(pc::fitFromEnd("short", 14), "short");
 }
 
 // --- screen ------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,83 @@ TEST(KeyScript, ErrorsNameLineColumnAndText) {
         EXPECT_EQ(error.column, c.column) << c.script;
         EXPECT_EQ(error.text, c.text) << c.script;
     }
+}
+
+TEST(KeyScript, ALineOfCommentsAloneIsNoKey) {
+    const struct {
+        const char* script;
+        std::vector<pc::Key> keys;
+    } cases[] = {
+        {"<# about the next line>\nX", {pc::charKey('X')}},
+        {"<# one><#two>\r\n<#>\nX\n", {pc::charKey('X'), pc::charKey(13)}},
+        {"A<# then ENTER>\n", {pc::charKey('A'), pc::charKey(13)}},
+        {" <# a space counts>\n", {pc::charKey(' '), pc::charKey(13)}},
+        {"\n<#>\n\n", {pc::charKey(13), pc::charKey(13)}},  // empty lines are ENTERs
+        // A comment ends at its first '>': the rest of the line is keys.
+        {"<# a > b>", {pc::charKey(' '), pc::charKey('b'), pc::charKey('>')}},
+    };
+    for (const auto& c : cases) {
+        std::vector<pc::Key> keys;
+        for (const pc::ScriptItem& item : parsed(c.script)) keys.push_back(item.key);
+        EXPECT_EQ(keys, c.keys) << c.script;
+    }
+    const auto items = parsed("<SWAP><# the data disk>\nA");
+    ASSERT_EQ(items.size(), 3u);  // a drive action makes the line more than a comment
+    EXPECT_EQ(items[1].key, pc::charKey(13));
+}
+
+TEST(KeyScript, ANumberTooLongIsOutOfRangeAndALongTextIsCut) {
+    using K = pc::ScriptError::Kind;
+    const struct {
+        std::string script;
+        K kind;
+    } cases[] = {
+        {"<CODE:0000255>", K::CodeOutOfRange},
+        {"<CODE:99999999999999999999>", K::CodeOutOfRange},
+        {"<CODE:256>", K::CodeOutOfRange},
+        {"<CODE:25x>", K::BadCode},
+        {"<DISK:99999999999999999999>", K::DiskOutOfRange},
+        {"<DISK:0>", K::BadDisk},
+        {"<CODE:" + std::string(100, '1') + ">", K::CodeOutOfRange},
+    };
+    for (const auto& c : cases) {
+        std::vector<pc::ScriptItem> items;
+        pc::ScriptError error;
+        EXPECT_FALSE(pc::parseKeyScript(c.script, items, error)) << c.script;
+        EXPECT_EQ(error.kind, c.kind) << c.script;
+    }
+
+    std::vector<pc::ScriptItem> items;
+    pc::ScriptError error;
+    EXPECT_FALSE(pc::parseKeyScript("x<" + std::string(1000000, 'a'), items, error));
+    EXPECT_EQ(error.column, 2);
+    EXPECT_LT(error.text.size(), 80u);
+    EXPECT_TRUE(error.text.starts_with("<aaa") && error.text.ends_with("...")) << error.text;
+    // A long comment is still a comment.
+    EXPECT_EQ(parsed("<#" + std::string(1000, 'c') + ">A").size(), 1u);
+}
+
+// Bytes without end: "AB" for ever.
+class Endless : public std::streambuf {
+  protected:
+    int_type underflow() override {
+        setg(chunk_, chunk_, chunk_ + sizeof chunk_);
+        return traits_type::to_int_type(chunk_[0]);
+    }
+
+  private:
+    char chunk_[2] = {'A', 'B'};
+};
+
+TEST(KeyScript, AScriptIsReadOnlyAsFarAsItemsAreTaken) {
+    Endless endless;
+    pc::KeyScriptReader reader(endless);
+    pc::ScriptItem item;
+    for (int i = 0; i < 1000; ++i) {
+        ASSERT_EQ(reader.next(item), pc::KeyScriptReader::Next::Item);
+        EXPECT_EQ(item.key, pc::charKey(i % 2 ? 'B' : 'A'));
+    }
+    EXPECT_EQ(reader.position().column, 1000);
 }
 
 TEST(KeyNames, AsTheScriptWritesThem) {

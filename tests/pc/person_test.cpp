@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -23,6 +25,8 @@ struct Log {
     int shows = 0;
     std::vector<bool> burstBlocks;
     std::vector<int> changedDisks;
+    std::string tracePath;                  // when set, read at each burst:
+    std::vector<std::string> traceAtBurst;  // what the trace file held then
 };
 
 // Hands out keys in order; a key of code 255 stands for Ctrl+F4 before the next key.
@@ -47,6 +51,10 @@ struct FakeDisplay : pc::Display {
     }
     void playBurst(pc::Machine&, int, int, bool block) override {
         log.burstBlocks.push_back(block);
+        if (log.tracePath.empty()) return;
+        std::ifstream in(log.tracePath);
+        log.traceAtBurst.emplace_back(std::istreambuf_iterator<char>(in),
+                                      std::istreambuf_iterator<char>());
     }
     void diskFilesChanged(pc::Machine&, int disk) override { log.changedDisks.push_back(disk); }
     Log& log;
@@ -92,10 +100,32 @@ TEST(PersonRun, TypedAheadKeysComeFirstThenTheDisplaysKeys) {
         &result, true);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(got, "XYZ");
+    // The key typed ahead has a line of its own: the program did not wait for it.
     EXPECT_EQ(events(result.trace),
-              (std::vector<std::string>{"tone 100", "screen", "key X", "screen", "key Y", "screen",
+              (std::vector<std::string>{"tone 100", "discarded X", "screen", "key Y", "screen",
                                         "disk 2", "key Z", "screen", "exit 0"}));
     EXPECT_EQ(log.burstBlocks, std::vector<bool>{true});  // the program waits for the tone
+}
+
+// Someone who follows the trace of a person's run sees each event as it happens.
+TEST(PersonRun, TheTraceFileHoldsEachEventAtOnce) {
+    Log log;
+    qz_test::ScratchDisk dir;
+    log.tracePath = dir / "trace";
+    pc::Settings settings;
+    settings.display = pc::DisplayKind::Window;
+    settings.tracePath = log.tracePath;
+    pc::runSession(
+        settings,
+        [&](pc::Machine& m) {
+            pc::dosKeyAvailable(m);
+            pc::dosReadKey(m);
+            pc::speakerBurst(m, 100, 20);
+            pc::speakerBurst(m, 120, 20);
+        },
+        fake(log, {}, {pc::charKey('X')}));
+    EXPECT_EQ(log.traceAtBurst, (std::vector<std::string>{"discarded X\ntone 100\n",
+                                                          "discarded X\ntone 100\ntone 120\n"}));
 }
 
 TEST(PersonRun, AScriptedRunShowsEachWaitAndNeverBlocks) {

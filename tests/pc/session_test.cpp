@@ -174,6 +174,43 @@ TEST(Session, ADiskNumberBeyondTheDisksIsABadScript) {
     EXPECT_FALSE(ran);
 }
 
+// A script that cannot be read twice (a device, a pipe) is read as the keys are taken.
+TEST(Session, AScriptWithoutEndIsReadOnlyAsFarAsKeysAreTaken) {
+    pc::Settings endless;
+    endless.keysPath = "/dev/zero";
+    int taken = 0;
+    EXPECT_EQ(pc::runProgram(endless,
+                             [&](pc::Machine& m) {
+                                 while (taken < 1000 && pc::dosReadKey(m) == 0) ++taken;
+                             }),
+              0);
+    EXPECT_EQ(taken, 1000);
+
+    // A fault in a pipe's script ends the run when it is met, with the one-line message.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const std::string text = "AB<ENTR>C";
+    ASSERT_EQ(::write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(fds[1]);
+    TempDir dir;
+    pc::Settings piped;
+    piped.keysPath = "/dev/fd/" + std::to_string(fds[0]);
+    piped.tracePath = (dir / "trace").string();
+    std::string got;
+    testing::internal::CaptureStderr();
+    const int status = pc::runProgram(piped, [&](pc::Machine& m) {
+        for (;;) got += static_cast<char>(pc::dosReadKey(m));
+    });
+    const std::string err = testing::internal::GetCapturedStderr();
+    ::close(fds[0]);
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(got, "AB");
+    EXPECT_EQ(err, "PC_KEYS=" + *piped.keysPath + ": line 1, column 3: unknown key: <ENTR>\n");
+    std::ifstream in(dir / "trace");
+    const std::string trace((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_TRUE(trace.ends_with("exit 2\n")) << trace;
+}
+
 TEST(VirtualClock, ToneAndKeyLengths) {
     double beforeTone = -1, afterTone = -1, afterKey = -1;
     pc::DosTime start, later;

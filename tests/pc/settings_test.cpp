@@ -41,12 +41,13 @@ TEST(Settings, TheDisplayByDefault) {
     EXPECT_EQ(read({}, true, true).settings->display, K::Terminal);
     EXPECT_EQ(read({{"PC_DISPLAY", "terminal"}, {"DISPLAY", ":0"}}).settings->display, K::Terminal);
     EXPECT_EQ(read({{"PC_DISPLAY", "none"}}).settings->display, K::None);
+    EXPECT_EQ(read({{"PC_DISPLAY", "text"}, {"DISPLAY", ":0"}}).settings->display, K::Text);
 
     for (const auto& [in, out] : {std::pair{false, false}, {true, false}, {false, true}}) {
         const auto outcome = read({{"DISPLAY", ""}}, in, out);
         EXPECT_FALSE(outcome.settings);
         EXPECT_EQ(outcome.status, 1);
-        EXPECT_NE(outcome.message.find("window, terminal or none"), std::string::npos);
+        EXPECT_NE(outcome.message.find("window, terminal, text or none"), std::string::npos);
     }
 }
 
@@ -104,6 +105,14 @@ TEST(Settings, ADiskMayBeWriteProtectedAndNamed) {
     EXPECT_FALSE(read({{"PC_KEYS", "k"}, {"PC_DRIVE_A", a}}).settings->disks[0].writeProtected);
 }
 
+TEST(Settings, TheTextHostRingsOnlyWhenAsked) {
+    EXPECT_FALSE(read({{"PC_DISPLAY", "text"}}).settings->sound);
+    EXPECT_TRUE(read({{"PC_DISPLAY", "text"}, {"PC_SOUND", "on"}}).settings->sound);
+    EXPECT_TRUE(read({{"PC_DISPLAY", "terminal"}}).settings->sound);
+    EXPECT_EQ(read({{"PC_DISPLAY", "text"}, {"PC_TEXT", "nobeep"}}).settings->textOptions,
+              "nobeep");
+}
+
 TEST(Settings, BadValuesNameTheSettingAndTheValue) {
     TempDir dir;
     const std::string missing = dir / "missing";
@@ -116,7 +125,8 @@ TEST(Settings, BadValuesNameTheSettingAndTheValue) {
         {{{"PC_KEYS", "k"}, {"PC_DRIVE_A", dir.str() + "@360K"}}, "360K"},
         {{{"PC_KEYS", "k"}, {"PC_DRIVE_A", dir.str() + "@-5"}}, "-5"},
         {{{"PC_KEYS", "k"}, {"PC_DRIVE_A", dir.str() + "::" + dir.str()}}, "empty"},
-        {{{"PC_KEYS", "k"}, {"PC_DRIVE_A", dir.str() + "@99999999999999999999"}}, "PC_DRIVE_A="},
+        {{{"PC_KEYS", "k"}, {"PC_DRIVE_A", dir.str() + "@99999999999999999999"}},
+         "\"99999999999999999999\" of " + dir.str() + " is out of range"},
         {{{"PC_KEYS", "k"}, {"PC_SOUND", "loud"}}, "PC_SOUND=loud"},
         {{{"PC_KEYS", "k"}, {"PC_DRIVE_A", dir.str() + ",rw"}}, "\"rw\" is no option"},
         {{{"PC_KEYS", "k"}, {"PC_DRIVE_A", dir.str() + ",ro,name="}}, "\"name=\" is no option"},
@@ -128,6 +138,42 @@ TEST(Settings, BadValuesNameTheSettingAndTheValue) {
         EXPECT_EQ(outcome.status, 2) << c.named;
         EXPECT_NE(outcome.message.find(c.named), std::string::npos) << outcome.message;
         EXPECT_EQ(outcome.message.find('\n'), std::string::npos) << outcome.message;
+    }
+}
+
+TEST(Settings, AnOutputMayNotOverwriteTheScriptADiskFileOrAnotherOutput) {
+    TempDir dir;
+    fs::create_directories(dir / "disk/sub");
+    fs::create_directory_symlink(dir / "disk", dir / "alias");
+    std::ofstream(dir / "keys") << "A";
+    const std::string keys = dir / "keys";
+    const Env base{{"PC_KEYS", keys}, {"PC_DRIVE_A", dir / "disk"}};
+    const struct {
+        Env outputs;
+        std::string refused;  // what the message says, or empty when the outputs are fine
+    } cases[] = {
+        {{{"PC_TRACE", keys}}, "PC_TRACE=" + keys + ": is the key script"},
+        {{{"PC_WAV", dir / "alias/../keys"}}, "is the key script"},
+        {{{"PC_SCREENSHOT", dir / "disk/LAST.PNG"}}, "is a file of disk 1 of drive A"},
+        {{{"PC_TRACE", dir / "alias/new.txt"}}, "is a file of disk 1"},  // not there yet
+        {{{"PC_TRACE", dir / "t"}, {"PC_WAV", dir / "./t"}},
+         "PC_WAV=" + dir.str() + "/./t: is also PC_TRACE"},
+        {{{"PC_TRACE", dir / "disk/sub/t"}}, ""},  // a folder in a disk is no file of it
+        {{{"PC_TRACE", dir / "t"}, {"PC_WAV", dir / "w.wav"}, {"PC_SCREENSHOT", dir / "s.png"}},
+         ""},
+        {{{"PC_TRACE", "/dev/null"}, {"PC_WAV", "/dev/null"}}, ""},
+    };
+    for (const auto& c : cases) {
+        Env env = base;
+        env.insert(c.outputs.begin(), c.outputs.end());
+        const auto outcome = read(env);
+        if (c.refused.empty()) {
+            EXPECT_TRUE(outcome.settings) << outcome.message;
+            continue;
+        }
+        EXPECT_FALSE(outcome.settings) << c.refused;
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_NE(outcome.message.find(c.refused), std::string::npos) << outcome.message;
     }
 }
 
@@ -211,6 +257,9 @@ TEST(ProgramSettings, BadSettingsExitWithTwoAndOneLineAndTouchNothing) {
         {with({{"PC_WAV", noDir + "w.wav"}}), {"PC_WAV", noDir + "w.wav"}},
         {with({{"PC_SCREENSHOT", noDir + "s.png"}}), {"PC_SCREENSHOT", noDir + "s.png"}},
         {with({{"PC_SOUND", "loud"}}), {"PC_SOUND", "loud"}},
+        {with({{"PC_DISPLAY", "text"}, {"PC_TEXT", "noecho,shout"}}), {"PC_TEXT", "shout"}},
+        {with({{"PC_TRACE", dir / "disk/KEEP.TXT"}}), {"PC_TRACE", "disk 1"}},
+        {with({{"PC_WAV", dir / "good.keys"}}), {"PC_WAV", "key script"}},
     };
     for (const char* program : {"quizzatron", "progcopy"}) {
         for (const auto& c : cases) {
@@ -220,6 +269,9 @@ TEST(ProgramSettings, BadSettingsExitWithTwoAndOneLineAndTouchNothing) {
                 EXPECT_TRUE(oneLineNaming(run.err, what)) << program << ": " << run.err;
         }
         EXPECT_FALSE(fs::exists(trace));  // the program did not start
+        std::ifstream kept(dir / "disk/KEEP.TXT"), script(dir / "good.keys");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(script), {}), "<ESC>");
         EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(dir / "disk"), {}),
                   std::vector<fs::path>{dir / "disk/KEEP.TXT"});
     }
@@ -229,15 +281,16 @@ TEST(ProgramSettings, NoDisplayAndNoTerminalExitsWithOne) {
     TempDir dir;
     const Outcome run = runBinary("quizzatron", {}, dir.str());
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(oneLineNaming(run.err, "window, terminal or none")) << run.err;
+    EXPECT_TRUE(oneLineNaming(run.err, "window, terminal, text or none")) << run.err;
 }
 
 TEST(ProgramSettings, AGoodScriptRunsAndTraces) {
     TempDir dir;
     std::ofstream(dir / "keys") << "QUIT\n<ESC>\n";
+    fs::create_directory(dir / "disk");
     const Outcome run = runBinary(
         "quizzatron",
-        {{"PC_KEYS", dir / "keys"}, {"PC_TRACE", dir / "trace"}, {"PC_DRIVE_A", dir.str()}},
+        {{"PC_KEYS", dir / "keys"}, {"PC_TRACE", dir / "trace"}, {"PC_DRIVE_A", dir / "disk"}},
         dir.str());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "pc/devices/keys.h"
@@ -28,7 +29,8 @@ struct Display {
 };
 
 struct DisplaySettings {
-    bool sound = true;  // PC_SOUND
+    bool sound = true;        // PC_SOUND
+    std::string textOptions;  // PC_TEXT, for the text host
 };
 
 }  // namespace pc

@@ -1,5 +1,17 @@
 #include "pc/hosts/shared/image.h"
 
+#ifdef QZ_NO_PNG
+
+namespace pc {
+
+bool writeFramePng(const FrameBuffer&, const std::string&) {
+    return false;
+}
+
+}  // namespace pc
+
+#else
+
 #include <png.h>
 
 #include <csetjmp>
@@ -53,3 +65,5 @@ bool writeFramePng(const FrameBuffer& frame, const std::string& path) {
 }
 
 }  // namespace pc
+
+#endif

@@ -45,13 +45,6 @@ inline constexpr std::array<NamedKey, 26> kNamedKeys = {{
     {"F10", extendedKey(scan::kF1 + 9)},
 }};
 
-// Where an item stands in the script, for messages about it after parsing.
-struct ScriptPosition {
-    int line = 0;
-    int column = 0;
-    std::string text;
-};
-
 // parseKeyScript, also giving the position of every item.
 bool parseKeyScript(std::string_view text, std::vector<ScriptItem>& items,
                     std::vector<ScriptPosition>& positions, ScriptError& error);

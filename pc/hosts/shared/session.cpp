@@ -43,26 +43,6 @@ std::string diskTraceLine(const Drive& drive) {
                              : "disk " + std::to_string(drive.current + 1);
 }
 
-std::optional<std::string> readWholeFile(const std::string& path, int& err) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        err = EISDIR;
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        err = errno;
-        return std::nullopt;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        err = errno;
-        return std::nullopt;
-    }
-    return text.str();
-}
-
 // Appending creates a missing file and leaves an existing one as it is until the end.
 bool canWrite(const std::string& path, int& err) {
     std::FILE* file = std::fopen(path.c_str(), "ab");
@@ -80,12 +60,65 @@ std::string scriptLabel(const Settings& settings) {
                                                    : std::string("key script");
 }
 
+std::string scriptErrorLine(const Settings& settings, const ScriptError& error) {
+    return scriptLabel(settings) + ": line " + std::to_string(error.line) + ", column " +
+           std::to_string(error.column) + ": " + std::string(describeScriptError(error)) + ": " +
+           error.text;
+}
+
+// A <DISK:N> beyond the disks of drive A: the message, or nothing.
+std::optional<std::string> missingDisk(const Settings& settings, const ScriptItem& item,
+                                       const ScriptPosition& position) {
+    const std::size_t disks = settings.disks.size();
+    if (item.kind != ScriptItem::Kind::Disk || item.disk <= static_cast<int>(disks))
+        return std::nullopt;
+    return scriptLabel(settings) + ": line " + std::to_string(position.line) + ", column " +
+           std::to_string(position.column) + ": drive A has no disk " + std::to_string(item.disk) +
+           " (PC_DRIVE_A gives " + std::to_string(disks) + "): " + position.text;
+}
+
+// The whole script read once before the run: its first fault, or nothing.
+std::optional<std::string> checkWholeScript(const Settings& settings, std::streambuf& in) {
+    KeyScriptReader reader(in);
+    ScriptItem item;
+    for (;;) {
+        switch (reader.next(item)) {
+            case KeyScriptReader::Next::Item:
+                if (auto missing = missingDisk(settings, item, reader.position())) return missing;
+                break;
+            case KeyScriptReader::Next::End:
+                return std::nullopt;
+            case KeyScriptReader::Next::Error:
+                return scriptErrorLine(settings, reader.error());
+        }
+    }
+}
+
+std::unique_ptr<std::filebuf> openScriptFile(const std::string& path, int& err) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        err = EISDIR;
+        return nullptr;
+    }
+    auto file = std::make_unique<std::filebuf>();
+    errno = 0;
+    if (!file->open(path, std::ios::in | std::ios::binary)) {
+        err = errno ? errno : EACCES;
+        return nullptr;
+    }
+    return file;
+}
+
 const char* displayName(DisplayKind kind) {
     switch (kind) {
         case DisplayKind::Window:
             return "window";
         case DisplayKind::Terminal:
             return "terminal";
+        case DisplayKind::Text:
+            return "text";
+        case DisplayKind::Browser:
+            return "browser";
         case DisplayKind::None:
             break;
     }
@@ -109,7 +142,9 @@ class Session final : public HostPort {
     void diskFilesChanged(Machine& m, int disk) override;
 
   private:
-    int readScript();
+    int openScript();
+    const ScriptItem* peekItem();
+    ScriptItem takeItem();
     bool finishOutputs(const Machine& m, int status);
     void traceLine(std::string_view text);
     void traceScreen(const FrameBuffer& frame);
@@ -120,19 +155,28 @@ class Session final : public HostPort {
 
     Settings settings_;
     bool forTest_ = false;  // the result carries the trace and standard error
-    std::vector<ScriptItem> script_;
-    std::size_t nextItem_ = 0;
+    // The key script, read as the program takes its keys.
+    std::unique_ptr<std::streambuf> scriptSource_;
+    std::unique_ptr<KeyScriptReader> script_;
+    std::optional<ScriptItem> itemAhead_;  // read, not yet taken
+    bool scriptEnded_ = false;
+    std::size_t nextItem_ = 0;   // the script's items taken so far
+    std::string scriptFailure_;  // the message when the script turned out bad during the run
     bool scripted_ = false;
     std::unique_ptr<Display> display_;    // null for DisplayKind::None
     std::unique_ptr<TraceWriter> trace_;  // null when nothing records the trace
     std::unique_ptr<WavWriter> wav_;      // null without PC_WAV
     int tracedDisk_ = 0;                  // the drive's disk as the trace last named it
+    // A person's run: the trace is written out at each event, for whoever follows it.
+    bool liveTrace_ = false;
     std::string heldError_;  // standard error while a display is up, or for a test's result
     std::chrono::steady_clock::time_point started_;  // the program's start, for real time
 };
 
 void Session::traceLine(std::string_view text) {
-    if (trace_) trace_->line(text);
+    if (!trace_) return;
+    trace_->line(text);
+    if (liveTrace_) trace_->flush();
 }
 
 // A drive action of the script or of the person (the window's Ctrl+F4) goes to the trace.
@@ -146,12 +190,14 @@ void Session::traceScreen(const FrameBuffer& frame) {
     if (!trace_) return;
     trace_->line("screen");
     for (const std::string& row : readScreenRows(frame)) trace_->line("|" + row + "|");
+    if (liveTrace_) trace_->flush();
 }
 
 // Carries out the script's drive actions that stand before its next key.
 void Session::runDriveActions(Machine& m) {
-    while (nextItem_ < script_.size() && script_[nextItem_].kind != ScriptItem::Kind::Key) {
-        const ScriptItem& item = script_[nextItem_++];
+    for (const ScriptItem* next = peekItem(); next && next->kind != ScriptItem::Kind::Key;
+         next = peekItem()) {
+        const ScriptItem item = takeItem();
         switch (item.kind) {
             case ScriptItem::Kind::Swap:
                 insertNextDisk(m.drive);
@@ -191,46 +237,73 @@ void Session::recordBurst(double startSeconds, int halfPeriod, int periods) {
     wav.append(samples);
 }
 
-int Session::readScript() {
-    std::string text;
+// Opens the key script for the run. A file or a text is checked whole first, so that a
+// fault in it stops the program before it starts; a pipe or a device (which may never end)
+// is read only as far as the program takes keys. Returns 0, or 2 after the message.
+int Session::openScript() {
+    std::optional<std::string> fault;
     if (settings_.keysText) {
-        text = *settings_.keysText;
+        std::stringbuf whole{*settings_.keysText, std::ios::in};
+        fault = checkWholeScript(settings_, whole);
+        scriptSource_ = std::make_unique<std::stringbuf>(*settings_.keysText, std::ios::in);
     } else {
+        const std::string& path = *settings_.keysPath;
         int err = 0;
-        auto read = readWholeFile(*settings_.keysPath, err);
-        if (!read) {
-            std::cerr << "PC_KEYS=" << *settings_.keysPath
-                      << ": cannot be read: " << describeErrno(err) << '\n';
+        auto file = openScriptFile(path, err);
+        std::error_code ec;
+        if (file && std::filesystem::is_regular_file(path, ec)) {
+            fault = checkWholeScript(settings_, *file);
+            file = openScriptFile(path, err);
+        }
+        if (!file) {
+            std::cerr << "PC_KEYS=" << path << ": cannot be read: " << describeErrno(err) << '\n';
             return 2;
         }
-        text = std::move(*read);
+        scriptSource_ = std::move(file);
     }
-    std::vector<ScriptPosition> positions;
-    ScriptError error;
-    if (!parseKeyScript(text, script_, positions, error)) {
-        std::cerr << scriptLabel(settings_) << ": line " << error.line << ", column "
-                  << error.column << ": " << describeScriptError(error) << ": " << error.text
-                  << '\n';
+    if (fault) {
+        std::cerr << *fault << '\n';
         return 2;
     }
-    for (std::size_t i = 0; i < script_.size(); ++i) {
-        const ScriptItem& item = script_[i];
-        if (item.kind == ScriptItem::Kind::Disk &&
-            item.disk > static_cast<int>(settings_.disks.size())) {
-            std::cerr << scriptLabel(settings_) << ": line " << positions[i].line << ", column "
-                      << positions[i].column << ": drive A has no disk " << item.disk
-                      << " (PC_DRIVE_A gives " << settings_.disks.size()
-                      << "): " << positions[i].text << '\n';
-            return 2;
-        }
-    }
+    script_ = std::make_unique<KeyScriptReader>(*scriptSource_);
     return 0;
+}
+
+// The next item of the script, read when it is first needed; null at the script's end. A
+// script that could not be checked before the run may turn out bad here: the run ends.
+const ScriptItem* Session::peekItem() {
+    if (itemAhead_) return &*itemAhead_;
+    if (scriptEnded_ || !script_) return nullptr;
+    ScriptItem item;
+    switch (script_->next(item)) {
+        case KeyScriptReader::Next::Item:
+            if (auto missing = missingDisk(settings_, item, script_->position())) {
+                scriptFailure_ = std::move(*missing);
+                throw ProgramExit{2};
+            }
+            itemAhead_ = item;
+            return &*itemAhead_;
+        case KeyScriptReader::Next::End:
+            scriptEnded_ = true;
+            return nullptr;
+        case KeyScriptReader::Next::Error:
+            break;
+    }
+    scriptFailure_ = scriptErrorLine(settings_, script_->error());
+    throw ProgramExit{2};
+}
+
+ScriptItem Session::takeItem() {
+    const ScriptItem item = *itemAhead_;
+    itemAhead_.reset();
+    ++nextItem_;
+    return item;
 }
 
 int Session::prepare(bool keepTrace, std::span<const HostChoice> hosts) {
     scripted_ = settings_.keysText.has_value() || settings_.keysPath.has_value();
     if (scripted_) {
-        if (const int status = readScript()) return status;
+        if (const int status = openScript()) return status;
     }
 
     if (settings_.tracePath || keepTrace) {
@@ -262,7 +335,8 @@ int Session::prepare(bool keepTrace, std::span<const HostChoice> hosts) {
     if (settings_.display == DisplayKind::None) return 0;
     for (const HostChoice& host : hosts) {
         if (host.kind != settings_.display) continue;
-        display_ = host.make(DisplaySettings{settings_.sound});
+        display_ = host.make(DisplaySettings{settings_.sound, settings_.textOptions});
+        liveTrace_ = display_ && settings_.tracePath;
         return display_ ? 0 : 2;
     }
     std::cerr << "PC_DISPLAY=" << displayName(settings_.display) << ": not available in this run\n";
@@ -308,6 +382,7 @@ int Session::run(const Program& program, RunResult* result) {
     // The window or terminal goes first, so that the terminal is itself again.
     display_.reset();
     if (!forTest_) std::cerr << heldError_ << std::flush;
+    if (!scriptFailure_.empty()) std::cerr << scriptFailure_ << '\n';
     dosCloseAll(m);
 
     const bool complete = finishOutputs(m, status);
@@ -322,25 +397,30 @@ int Session::run(const Program& program, RunResult* result) {
 }
 
 KeyWait Session::waitForKey(Machine& m) {
+    if (!scripted_ && !m.keyboard.typedAhead.empty()) {
+        // Pressed while the program was busy: the programs read such keys only to throw them
+        // away, as typed ahead.
+        const Key key = m.keyboard.typedAhead.front();
+        m.keyboard.typedAhead.pop_front();
+        traceLine("discarded " + keyName(key));
+        return KeyWait{KeyWait::End::Key, key};
+    }
     traceScreen(m.video.frame);
     if (scripted_) {
         runDriveActions(m);
         if (display_) display_->show(m);
-        if (nextItem_ >= script_.size()) {
+        if (!peekItem()) {
             if (trace_) trace_->flush();
             return KeyWait{KeyWait::End::KeysRanOut};
         }
-        const Key key = script_[nextItem_++].key;
+        const Key key = takeItem().key;
         traceLine("key " + keyName(key));
         m.clock.virtualSeconds += kSecondsPerKey;
         return KeyWait{KeyWait::End::Key, key};
     }
 
     Key key;
-    if (!m.keyboard.typedAhead.empty()) {
-        key = m.keyboard.typedAhead.front();
-        m.keyboard.typedAhead.pop_front();
-    } else if (display_) {
+    if (display_) {
         if (trace_) trace_->flush();
         display_->show(m);
         const std::optional<Key> pressed = display_->waitKey(m);

@@ -30,6 +30,10 @@ std::optional<std::int64_t> byteCount(std::string_view text) {
     return value;
 }
 
+bool isNumber(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 bool isDirectory(const std::string& path) {
     std::error_code ec;
     return fs::is_directory(path, ec);
@@ -48,8 +52,8 @@ std::optional<Disk> parseDiskPlace(const std::string& place, std::string& proble
             directory = place.substr(0, at);
             disk.capacity = *bytes;
         } else if (!isDirectory(place)) {
-            problem =
-                "the size \"" + size + "\" of " + place.substr(0, at) + " is not a number of bytes";
+            problem = "the size \"" + size + "\" of " + place.substr(0, at) +
+                      (isNumber(size) ? " is out of range" : " is not a number of bytes");
             return std::nullopt;
         }
     }
@@ -114,6 +118,53 @@ SettingsOutcome failure(int status, std::string message) {
     return SettingsOutcome{std::nullopt, status, std::move(message)};
 }
 
+bool sameFile(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    return fs::equivalent(a, b, ec);
+}
+
+// A file that holds what is written to it (not a device such as /dev/null, nor a pipe).
+bool keepsData(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    return !fs::exists(status) || fs::is_regular_file(status);
+}
+
+// The file an output path names, its links followed as far as they exist.
+fs::path resolved(const std::string& path) {
+    std::error_code ec;
+    fs::path whole = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    return ec ? fs::path(path) : whole;
+}
+
+// An output that would overwrite what the run reads or what the programs see (the key
+// script, a file of a disk, another output): the problem, or nothing.
+std::optional<std::string> outputClash(const Settings& settings) {
+    const std::pair<const char*, const std::optional<std::string>*> outputs[] = {
+        {"PC_TRACE", &settings.tracePath},
+        {"PC_WAV", &settings.wavPath},
+        {"PC_SCREENSHOT", &settings.screenshotPath}};
+    for (std::size_t i = 0; i < std::size(outputs); ++i) {
+        const auto& [name, value] = outputs[i];
+        if (!*value) continue;
+        const std::string said = std::string(name) + "=" + **value + ": ";
+        const fs::path file = resolved(**value);
+        if (!keepsData(file)) continue;
+        if (settings.keysPath && sameFile(file, *settings.keysPath))
+            return said + "is the key script PC_KEYS=" + *settings.keysPath;
+        for (std::size_t d = 0; d < settings.disks.size(); ++d)
+            if (sameFile(file.parent_path(), settings.disks[d].directory))
+                return said + "is a file of disk " + std::to_string(d + 1) + " of drive A (" +
+                       settings.disks[d].directory.string() + "), which the program can see";
+        for (std::size_t j = 0; j < i; ++j) {
+            const auto& [otherName, other] = outputs[j];
+            if (*other && (resolved(**other) == file || sameFile(**other, file)))
+                return said + "is also " + otherName + "=" + **other;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 SettingsOutcome readSettings(const HostEnvironment& env) {
@@ -128,11 +179,13 @@ SettingsOutcome readSettings(const HostEnvironment& env) {
             settings.display = DisplayKind::Window;
         } else if (*display == "terminal") {
             settings.display = DisplayKind::Terminal;
+        } else if (*display == "text") {
+            settings.display = DisplayKind::Text;
         } else if (*display == "none") {
             settings.display = DisplayKind::None;
         } else {
-            return failure(
-                2, "PC_DISPLAY=" + *display + ": unknown display; choose window, terminal or none");
+            return failure(2, "PC_DISPLAY=" + *display +
+                                  ": unknown display; choose window, terminal, text or none");
         }
     } else if (settings.keysPath) {
         settings.display = DisplayKind::None;
@@ -143,7 +196,7 @@ SettingsOutcome readSettings(const HostEnvironment& env) {
     } else {
         return failure(1,
                        "PC_DISPLAY is not set and there is neither a graphical display nor a "
-                       "terminal: set PC_DISPLAY to window, terminal or none");
+                       "terminal: set PC_DISPLAY to window, terminal, text or none");
     }
 
     if (const auto drives = valueOf(env, "PC_DRIVE_A")) {
@@ -173,7 +226,11 @@ SettingsOutcome readSettings(const HostEnvironment& env) {
         } else {
             return failure(2, "PC_SOUND=" + *sound + ": unknown value; choose on or off");
         }
+    } else if (settings.display == DisplayKind::Text) {
+        settings.sound = false;  // the text host rings only when asked to
     }
+    settings.textOptions = valueOf(env, "PC_TEXT").value_or("");
+    if (const auto clash = outputClash(settings)) return failure(2, *clash);
     return SettingsOutcome{settings, 0, {}};
 }
 

@@ -9,10 +9,10 @@
 
 namespace pc {
 
-enum class DisplayKind { None, Window, Terminal };
+enum class DisplayKind { None, Window, Terminal, Text, Browser };
 
-// PC_DISPLAY, PC_KEYS, PC_TRACE, PC_DRIVE_A, PC_WAV, PC_SCREENSHOT, PC_SOUND; built from the
-// environment by readSettings (settings_detail.h), or in code by a host that has none.
+// PC_DISPLAY, PC_KEYS, PC_TRACE, PC_DRIVE_A, PC_WAV, PC_SCREENSHOT, PC_SOUND, PC_TEXT; built from
+// the environment by readSettings (settings_detail.h), or in code by a host that has none.
 struct Settings {
     DisplayKind display = DisplayKind::None;
     std::optional<std::string> keysPath;
@@ -22,6 +22,7 @@ struct Settings {
     std::optional<std::string> wavPath;
     std::optional<std::string> screenshotPath;
     bool sound = true;
+    std::string textOptions;  // PC_TEXT
 };
 
 }  // namespace pc

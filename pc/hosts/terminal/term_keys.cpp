@@ -8,17 +8,15 @@ namespace pc {
 
 namespace {
 
-constexpr char kEsc = '\x1b';
-
-struct Sequence {
-    enum class State { Done, Incomplete, NotOne };
-    State state = State::NotOne;
-    std::size_t length = 0;
-    std::optional<TermInput> input;  // none: a sequence known to be of no key here
-};
+using State = TermDecoder::State;
+constexpr unsigned char kEsc = 0x1b;
 
 TermInput keyInput(Key key) {
     return TermInput{TermInput::Kind::Key, key};
+}
+
+TermInput refusedKey() {
+    return keyInput(charKey(kOtherCharCode));
 }
 
 std::optional<TermInput> functionKey(int number, bool ctrl) {
@@ -28,7 +26,7 @@ std::optional<TermInput> functionKey(int number, bool ctrl) {
     return keyInput(extendedKey(static_cast<std::uint8_t>(scan::kF1 + number - 1)));
 }
 
-std::optional<TermInput> letterKey(char final, bool ctrl) {
+std::optional<TermInput> letterKey(unsigned char final, bool ctrl) {
     switch (final) {
         case 'A':
             return keyInput(extendedKey(scan::kUp));
@@ -96,70 +94,6 @@ bool hasCtrl(int modifier) {
     return modifier > 1 && ((modifier - 1) & 4) != 0;
 }
 
-Sequence controlSequence(std::string_view s) {
-    // s starts with ESC [
-    Sequence seq;
-    if (s.size() < 3) return {Sequence::State::Incomplete, 0, {}};
-    if (s[2] == '[') {  // Linux console F1..F5: ESC [ [ A..E
-        if (s.size() < 4) return {Sequence::State::Incomplete, 0, {}};
-        seq.state = Sequence::State::Done;
-        seq.length = 4;
-        if (s[3] >= 'A' && s[3] <= 'E') seq.input = functionKey(s[3] - 'A' + 1, false);
-        return seq;
-    }
-    std::vector<int> params{0};
-    std::size_t i = 2;
-    for (; i < s.size(); ++i) {
-        const char c = s[i];
-        if (c >= '0' && c <= '9') {
-            params.back() = std::min(params.back() * 10 + (c - '0'), 9999);
-        } else if (c == ';' || c == ':') {
-            params.push_back(0);
-        } else if (c >= 0x20 && c <= 0x3F) {
-            // other parameter or intermediate bytes: not a key of ours, but skip them whole
-            params.front() = -1;
-        } else {
-            break;
-        }
-    }
-    if (i == s.size()) return {Sequence::State::Incomplete, 0, {}};
-    const char final = s[i];
-    seq.state = Sequence::State::Done;
-    seq.length = i + 1;
-    if (final < 0x40 || final > 0x7E || params.front() < 0) return seq;  // malformed: dropped
-    const int modifier = params.size() > 1 ? params[1] : 1;
-    if (final == '~' || final == '^' || final == '$')
-        seq.input = tildeKey(params.front(), final == '^' || hasCtrl(modifier));
-    else
-        seq.input = letterKey(final, hasCtrl(modifier));
-    return seq;
-}
-
-Sequence singleShift(std::string_view s) {
-    // s starts with ESC O; old xterms put a modifier digit before the final letter.
-    std::size_t i = 2;
-    int modifier = 1;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') modifier = s[i++] - '0';
-    if (i == s.size()) return {Sequence::State::Incomplete, 0, {}};
-    Sequence seq{Sequence::State::Done, i + 1, {}};
-    const char final = s[i];
-    if (final == 'M') {
-        seq.input = keyInput(charKey(13));      // keypad ENTER
-    } else if (final >= 'a' && final <= 'd') {  // rxvt ctrl+arrows
-        seq.input = letterKey(static_cast<char>(final - 'a' + 'A'), true);
-    } else {
-        seq.input = letterKey(final, hasCtrl(modifier));
-    }
-    return seq;
-}
-
-Sequence escapeSequence(std::string_view s) {
-    if (s.size() < 2) return {Sequence::State::Incomplete, 0, {}};
-    if (s[1] == '[') return controlSequence(s);
-    if (s[1] == 'O') return singleShift(s);
-    return {};
-}
-
 std::optional<Key> controlKey(unsigned char b) {
     switch (b) {
         case 0x0D:
@@ -168,8 +102,6 @@ std::optional<Key> controlKey(unsigned char b) {
         case 0x7F:
         case 0x08:
             return charKey(8);
-        case 0x1B:
-            return charKey(27);
         default:
             break;
     }
@@ -178,45 +110,183 @@ std::optional<Key> controlKey(unsigned char b) {
     return std::nullopt;  // ctrl+@ (NUL)
 }
 
+std::optional<TermInput> csiKey(const TermDecoder& d, unsigned char final) {
+    if (d.foreign) return std::nullopt;
+    const int modifier = d.paramCount > 1 ? d.params[1] : 1;
+    if (final == '~' || final == '^' || final == '$')
+        return tildeKey(d.params[0], final == '^' || hasCtrl(modifier));
+    return letterKey(final, hasCtrl(modifier));
+}
+
+std::optional<TermInput> singleShiftKey(const TermDecoder& d, unsigned char final) {
+    if (final == 'M') return keyInput(charKey(13));                               // keypad ENTER
+    if (final >= 'a' && final <= 'd') return letterKey(final - 'a' + 'A', true);  // rxvt ctrl
+    return letterKey(final, hasCtrl(d.params[0]));  // old xterms: ESC O 5 S
+}
+
+void beginSequence(TermDecoder& d, State state) {
+    d.state = state;
+    d.params = {};
+    d.paramCount = 1;
+    d.length = 2;
+    d.foreign = false;
+    if (state == State::SingleShift) d.params[0] = 1;  // no modifier
+}
+
+void beginCharacter(TermDecoder& d, char32_t bits, int continuations, unsigned char lowest,
+                    unsigned char highest) {
+    d.state = State::Utf8;
+    d.codePoint = bits;
+    d.continuations = continuations;
+    d.lowest = lowest;
+    d.highest = highest;
+}
+
+// A byte that no sequence holds: it ends the one begun, which is dropped, and is decoded
+// on its own.
+bool endsSequence(unsigned char b) {
+    return b < 0x20 || b >= 0x7F;
+}
+
+bool isFinal(unsigned char b) {
+    return b >= 0x40 && b <= 0x7E;
+}
+
+void decodeGround(TermDecoder& d, unsigned char b, std::vector<TermInput>& out) {
+    d.afterCr = b == '\r';
+    if (b == kEsc) {
+        d.state = State::Escape;
+    } else if (b < 0x20 || b == 0x7F) {
+        if (auto key = controlKey(b)) out.push_back(keyInput(*key));
+    } else if (b < 0x80) {
+        out.push_back(keyInput(charKey(b)));
+    } else if (b >= 0xC2 && b <= 0xDF) {  // the well-formed ranges of Unicode's table 3-7
+        beginCharacter(d, b & 0x1F, 1, 0x80, 0xBF);
+    } else if (b == 0xE0) {
+        beginCharacter(d, b & 0x0F, 2, 0xA0, 0xBF);
+    } else if (b == 0xED) {
+        beginCharacter(d, b & 0x0F, 2, 0x80, 0x9F);
+    } else if (b >= 0xE1 && b <= 0xEF) {
+        beginCharacter(d, b & 0x0F, 2, 0x80, 0xBF);
+    } else if (b == 0xF0) {
+        beginCharacter(d, b & 0x07, 3, 0x90, 0xBF);
+    } else if (b >= 0xF1 && b <= 0xF3) {
+        beginCharacter(d, b & 0x07, 3, 0x80, 0xBF);
+    } else if (b == 0xF4) {
+        beginCharacter(d, b & 0x07, 3, 0x80, 0x8F);
+    } else {
+        out.push_back(refusedKey());  // a stray continuation byte, or no lead of UTF-8
+    }
+}
+
+void decodeByte(TermDecoder& d, unsigned char b, std::vector<TermInput>& out) {
+    switch (d.state) {
+        case State::Ground:
+            if (b == '\n' && d.afterCr) {
+                d.afterCr = false;
+                return;
+            }
+            decodeGround(d, b, out);
+            return;
+        case State::Utf8:
+            if (b < d.lowest || b > d.highest) {
+                // The character so far is one refused key; the byte is a key of its own.
+                out.push_back(refusedKey());
+                d.state = State::Ground;
+                decodeGround(d, b, out);
+                return;
+            }
+            d.codePoint = (d.codePoint << 6) | (b & 0x3F);
+            d.lowest = 0x80;
+            d.highest = 0xBF;
+            if (--d.continuations == 0) {
+                out.push_back(keyInput(charKey(codeForCodePoint(d.codePoint))));
+                d.state = State::Ground;
+            }
+            return;
+        case State::Escape:
+            if (b == '[') {
+                beginSequence(d, State::Csi);
+            } else if (b == 'O') {
+                beginSequence(d, State::SingleShift);
+            } else {
+                // A lone ESC, or ESC before a key of its own (as alt+key sends it).
+                out.push_back(keyInput(charKey(27)));
+                d.state = State::Ground;
+                decodeGround(d, b, out);
+            }
+            return;
+        default:
+            break;
+    }
+
+    // Inside a sequence.
+    if (endsSequence(b)) {
+        d.state = State::Ground;
+        decodeGround(d, b, out);
+        return;
+    }
+    if (d.state == State::Overlong) {
+        if (isFinal(b)) d.state = State::Ground;
+        return;
+    }
+    ++d.length;
+    switch (d.state) {
+        case State::Csi:
+            if (d.length == 3 && b == '[') {
+                d.state = State::Console;
+            } else if (b >= '0' && b <= '9') {
+                int& param = d.params[static_cast<std::size_t>(d.paramCount - 1)];
+                param = std::min(param * 10 + (b - '0'), 9999);
+            } else if (b == ';' || b == ':') {
+                if (d.paramCount < TermDecoder::kMaxParams)
+                    ++d.paramCount;
+                else
+                    d.foreign = true;
+            } else if (isFinal(b) || (b == '$' && !d.foreign)) {
+                if (auto input = csiKey(d, b)) out.push_back(*input);
+                d.state = State::Ground;
+                return;
+            } else {
+                d.foreign = true;  // private parameters (< = > ?) or intermediate bytes
+            }
+            break;
+        case State::Console:
+            if (b >= 'A' && b <= 'E') {
+                if (auto input = functionKey(b - 'A' + 1, false)) out.push_back(*input);
+            }
+            d.state = State::Ground;
+            return;
+        case State::SingleShift:
+            if (b >= '0' && b <= '9') {
+                d.params[0] = b - '0';
+            } else {
+                if (auto input = singleShiftKey(d, b)) out.push_back(*input);
+                d.state = State::Ground;
+                return;
+            }
+            break;
+        default:
+            return;
+    }
+    if (d.length > TermDecoder::kMaxSequence) d.state = State::Overlong;
+}
+
 }  // namespace
 
-TermDecoded decodeTerminalInput(std::string_view bytes, bool final) {
-    TermDecoded out;
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (b == static_cast<unsigned char>(kEsc)) {
-            const Sequence seq = escapeSequence(bytes.substr(i));
-            if (seq.state == Sequence::State::Incomplete && !final) break;
-            if (seq.state == Sequence::State::Done) {
-                if (seq.input) out.inputs.push_back(*seq.input);
-                i += seq.length;
-                continue;
-            }
-            // A lone ESC, or ESC before a key of its own (as alt+key sends it).
-            out.inputs.push_back(keyInput(charKey(27)));
-            ++i;
-            continue;
-        }
-        if (b < 0x20 || b == 0x7F) {
-            if (auto key = controlKey(b)) out.inputs.push_back(keyInput(*key));
-            ++i;
-            continue;
-        }
-        if (b < 0x80) {
-            out.inputs.push_back(keyInput(charKey(b)));
-            ++i;
-            continue;
-        }
-        const std::size_t length = static_cast<std::size_t>(utf8Length(b));
-        if (i + length > bytes.size() && !final) break;
-        const std::size_t take = std::min(length, bytes.size() - i);
-        const char32_t cp = decodeUtf8(bytes.substr(i, take));
-        out.inputs.push_back(keyInput(charKey(codeForCodePoint(cp))));
-        i += take;
-    }
-    out.consumed = i;
-    return out;
+void decodeTerminalBytes(TermDecoder& decoder, std::string_view bytes,
+                         std::vector<TermInput>& out) {
+    for (const char c : bytes) decodeByte(decoder, static_cast<unsigned char>(c), out);
+}
+
+bool hasPendingKey(const TermDecoder& decoder) {
+    return decoder.state == State::Escape || decoder.state == State::Utf8;
+}
+
+void endPendingKey(TermDecoder& decoder, std::vector<TermInput>& out) {
+    if (decoder.state == State::Escape) out.push_back(keyInput(charKey(27)));
+    if (decoder.state == State::Utf8) out.push_back(refusedKey());
+    if (hasPendingKey(decoder)) decoder.state = State::Ground;
 }
 
 }  // namespace pc

@@ -1,6 +1,7 @@
 #include "pc/hosts/terminal/term_restore.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -28,9 +29,19 @@ struct TerminalState {
 };
 TerminalState state;
 
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                                  SIGBUS,  SIGFPE, SIGILL, SIGABRT};
+// Every signal whose default ends the process; the real-time ones are added at run time.
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT,   SIGSEGV, SIGBUS,
+                                  SIGFPE,  SIGILL,    SIGABRT, SIGUSR1,   SIGUSR2, SIGALRM,
+                                  SIGPIPE, SIGXCPU,   SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+                                  SIGTRAP, SIGSTKFLT, SIGIO,   SIGPWR};
 struct sigaction previousActions[NSIG];
+bool handled[NSIG];  // the ending signals given our handler (an ignored one stays ignored)
+
+template <typename Each>
+void forEachEndingSignal(Each each) {
+    for (int sig : kEndingSignals) each(sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) each(sig);
+}
 
 constexpr char kEnterScreen[] = "\x1b[?1049h\x1b[?25l\x1b[2J";
 constexpr char kLeaveScreen[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
@@ -45,18 +56,44 @@ void writeRaw(const char* text, std::size_t size) {
     }
 }
 
-// Async-signal-safe: write and tcsetattr only.
+// The terminal calls go through even when the shell has taken the terminal back meanwhile:
+// there SIGTTOU would stop the process halfway, in a state that is neither raw nor cooked.
+class TtouBlocked {
+  public:
+    TtouBlocked() {
+        sigset_t ttou;
+        sigemptyset(&ttou);
+        sigaddset(&ttou, SIGTTOU);
+        ::pthread_sigmask(SIG_BLOCK, &ttou, &previous_);
+    }
+    ~TtouBlocked() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    TtouBlocked(const TtouBlocked&) = delete;
+    TtouBlocked& operator=(const TtouBlocked&) = delete;
+
+  private:
+    sigset_t previous_;
+};
+
+// Async-signal-safe: write, tcsetattr and the signal mask only.
 void restoreNow() {
     if (!state.active) return;
+    const TtouBlocked blocked;
     state.active = 0;
     writeRaw(kLeaveScreen, sizeof kLeaveScreen - 1);
     if (state.haveSaved) ::tcsetattr(state.in, TCSAFLUSH, &state.saved);
 }
 
 void applyRaw() {
+    const TtouBlocked blocked;
     if (state.haveSaved) ::tcsetattr(state.in, TCSAFLUSH, &state.raw);
     writeRaw(kEnterScreen, sizeof kEnterScreen - 1);
     state.active = 1;
+}
+
+// A terminal that is not the process's controlling one has no foreground to lose.
+bool inForeground() {
+    const pid_t foreground = ::tcgetpgrp(state.in);
+    return foreground < 0 || foreground == ::getpgrp();
 }
 
 void wakeHost() {
@@ -66,27 +103,40 @@ void wakeHost() {
     errno = saved;
 }
 
+// Back from a stop: raw mode again, unless the process now runs in the background (after
+// `bg`), where the terminal is the shell's; it gets raw mode at its next `fg`.
+void resume() {
+    if (inForeground()) applyRaw();
+    wakeHost();
+}
+
 void onEndingSignal(int sig) {
     restoreNow();
-    ::signal(sig, SIG_DFL);
+    // What was there before (the default, or a handler of a library) takes it from here.
+    ::sigaction(sig, &previousActions[sig], nullptr);
     ::raise(sig);
 }
+
+void installStop();
 
 void onStop(int) {
     const int saved = errno;
     restoreNow();
     ::signal(SIGTSTP, SIG_DFL);
-    ::raise(SIGTSTP);
+    sigset_t tstp, previous;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    ::pthread_sigmask(SIG_UNBLOCK, &tstp, &previous);
+    ::raise(SIGTSTP);  // stops here until SIGCONT (an orphaned process group does not stop)
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    installStop();
+    resume();
     errno = saved;
 }
 
-void installStop();
-
 void onContinue(int) {
     const int saved = errno;
-    installStop();
-    if (!state.active) applyRaw();
-    wakeHost();
+    resume();
     errno = saved;
 }
 
@@ -134,7 +184,11 @@ int enterTerminal(int in, int out) {
         state.raw.c_cc[VMIN] = 1;
         state.raw.c_cc[VTIME] = 0;
     }
-    for (int sig : kEndingSignals) setHandler(sig, onEndingSignal, &previousActions[sig]);
+    forEachEndingSignal([](int sig) {
+        ::sigaction(sig, nullptr, &previousActions[sig]);
+        handled[sig] = previousActions[sig].sa_handler != SIG_IGN;
+        if (handled[sig]) setHandler(sig, onEndingSignal, nullptr);
+    });
     setHandler(SIGTSTP, onStop, &previousActions[SIGTSTP]);
     setHandler(SIGCONT, onContinue, &previousActions[SIGCONT]);
     setHandler(SIGWINCH, onResize, &previousActions[SIGWINCH]);
@@ -149,7 +203,10 @@ int enterTerminal(int in, int out) {
 
 void leaveTerminal() {
     restoreNow();
-    for (int sig : kEndingSignals) ::sigaction(sig, &previousActions[sig], nullptr);
+    forEachEndingSignal([](int sig) {
+        if (handled[sig]) ::sigaction(sig, &previousActions[sig], nullptr);
+        handled[sig] = false;
+    });
     for (int sig : {SIGTSTP, SIGCONT, SIGWINCH}) ::sigaction(sig, &previousActions[sig], nullptr);
     std::set_terminate(state.previousTerminate);
     for (int& fd : state.wake) {

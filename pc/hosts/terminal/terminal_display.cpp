@@ -12,6 +12,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pc/devices/dos.h"
@@ -22,6 +23,7 @@
 #include "pc/hosts/terminal/term_keys.h"
 #include "pc/hosts/terminal/term_restore.h"
 #include "pc/hosts/terminal/term_screen.h"
+#include "pc/hosts/terminal/term_status.h"
 
 namespace pc {
 
@@ -73,8 +75,8 @@ class TerminalDisplay final : public Display {
     void draw(const Machine& m);
     void drawTooSmall();
     void onWake();
-    void readInput(bool final);
-    void take(Machine& m);
+    void readInput(Machine& m, bool final, std::vector<Key>* busy);
+    void readWaitingInput(Machine& m, std::vector<Key>* busy);
     void writeOut(const std::string& text);
 
     std::unique_ptr<SpeakerSound> sound_;
@@ -86,9 +88,10 @@ class TerminalDisplay final : public Display {
     std::optional<TermScreen> drawn_;
     std::string drawnStatus_;
     std::string note_;  // said on the status line until the next key
-    std::string inputBytes_;
-    std::deque<TermInput> inputs_;
+    TermDecoder decoder_;
+    // The program's keys, one at each of its waits: a paste, or a key pressed while it waits.
     std::deque<Key> keys_;
+    std::vector<Key> typedAhead_;  // pressed while the program was busy, read meanwhile
     bool inputEnded_ = false;
 };
 
@@ -149,10 +152,8 @@ void TerminalDisplay::draw(const Machine& m) {
     out += drawChanges(drawn_ ? &*drawn_ : nullptr, screen, top, left);
     drawn_ = screen;
 
-    std::string status = "drive A: " + driveLabel(m.drive);
-    if (!note_.empty()) status = note_;
     const int room = size_.columns - left;
-    if (static_cast<int>(status.size()) > room) status.resize(static_cast<std::size_t>(room));
+    const std::string status = note_.empty() ? statusLine(m.drive, room) : fitFromEnd(note_, room);
     if (fullRedraw_ || status != drawnStatus_) {
         out += "\x1b[" + std::to_string(top + kTermRows + 1) + ';' + std::to_string(left + 1) +
                "H\x1b[0m" + status + "\x1b[K";
@@ -186,27 +187,30 @@ void TerminalDisplay::onWake() {
     fullRedraw_ = true;
 }
 
-void TerminalDisplay::readInput(bool final) {
+// Reads what the terminal sent (or, when `final`, ends a key left waiting for its rest) and
+// carries it out: the host's own keys at once, the program's into keys_. The keys of one
+// read are a paste, typed one at each wait of the program, and so is what follows while a
+// paste is still being typed; but a single key pressed while the program is busy (`busy`
+// given) is typed ahead, as on the PC.
+void TerminalDisplay::readInput(Machine& m, bool final, std::vector<Key>* busy) {
+    std::vector<TermInput> decoded;
     if (!final) {
-        char buffer[256];
+        char buffer[4096];
         const ssize_t n = ::read(in_, buffer, sizeof buffer);
-        if (n == 0) inputEnded_ = true;
-        if (n > 0) inputBytes_.append(buffer, static_cast<std::size_t>(n));
+        // A terminal that hung up reads as an error for ever.
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) inputEnded_ = true;
+        if (n > 0)
+            decodeTerminalBytes(decoder_, std::string_view(buffer, static_cast<std::size_t>(n)),
+                                decoded);
     }
-    const TermDecoded decoded = decodeTerminalInput(inputBytes_, final || inputEnded_);
-    inputBytes_.erase(0, decoded.consumed);
-    inputs_.insert(inputs_.end(), decoded.inputs.begin(), decoded.inputs.end());
-}
+    if (final || inputEnded_) endPendingKey(decoder_, decoded);
 
-// Carries out the host's own keys and queues the program's.
-void TerminalDisplay::take(Machine& m) {
-    while (!inputs_.empty()) {
-        const TermInput input = inputs_.front();
-        inputs_.pop_front();
+    std::vector<Key> keys;
+    for (const TermInput& input : decoded) {
         switch (input.kind) {
             case TermInput::Kind::Key:
                 // While the screen cannot be seen, keys are not the program's.
-                if (fits()) keys_.push_back(input.key);
+                if (fits()) keys.push_back(input.key);
                 break;
             case TermInput::Kind::NextDisk:
                 insertNextDisk(m.drive);
@@ -216,6 +220,27 @@ void TerminalDisplay::take(Machine& m) {
                 note_ = saveScreenshot(m);
                 break;
         }
+    }
+    const bool paste = keys.size() > 1 || !keys_.empty();
+    if (busy && !paste) {
+        busy->insert(busy->end(), keys.begin(), keys.end());
+        return;
+    }
+    for (const Key& key : keys) {
+        // Pasted text has no characters beyond ASCII the programs could take.
+        if (paste && key.code >= 0x80) continue;
+        keys_.push_back(key);
+    }
+}
+
+// Reads, without waiting, what has come while the program was busy.
+void TerminalDisplay::readWaitingInput(Machine& m, std::vector<Key>* busy) {
+    while (!inputEnded_) {
+        pollfd fds[2] = {{in_, POLLIN, 0}, {wake_, POLLIN, 0}};
+        if (::poll(fds, 2, 0) <= 0) break;
+        if (fds[1].revents & POLLIN) onWake();
+        if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) break;
+        readInput(m, false, busy);
     }
 }
 
@@ -231,7 +256,7 @@ std::optional<Key> TerminalDisplay::waitKey(Machine& m) {
             }
             return key;
         }
-        if (inputEnded_ && inputBytes_.empty()) return std::nullopt;
+        if (inputEnded_) return std::nullopt;
         pollfd fds[2] = {{in_, POLLIN, 0}, {wake_, POLLIN, 0}};
         // Waiting for nothing but the person, unless the last burst still goes to the
         // device, an ESC may begin a sequence, or the device is to be closed.
@@ -239,7 +264,7 @@ std::optional<Key> TerminalDisplay::waitKey(Machine& m) {
         int timeout = -1;
         if (flushing)
             timeout = static_cast<int>(SpeakerSound::kFlushEvery.count());
-        else if (!inputBytes_.empty())
+        else if (hasPendingKey(decoder_))
             timeout = kEscapeWaitMs;
         else if (sound_->deviceOpen())
             timeout = static_cast<int>(SpeakerSound::kSuspendAfter.count());
@@ -249,35 +274,27 @@ std::optional<Key> TerminalDisplay::waitKey(Machine& m) {
             return std::nullopt;
         }
         if (ready == 0 && !flushing) {
-            if (!inputBytes_.empty())
-                readInput(true);
+            if (hasPendingKey(decoder_))
+                readInput(m, true, nullptr);
             else
                 sound_->suspend();
         }
         if (fds[1].revents & POLLIN) onWake();
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) readInput(false);
-        take(m);
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) readInput(m, false, nullptr);
     }
 }
 
 std::vector<Key> TerminalDisplay::pollKeys(Machine& m) {
-    for (;;) {
-        pollfd fds[2] = {{in_, POLLIN, 0}, {wake_, POLLIN, 0}};
-        if (::poll(fds, 2, 0) <= 0) break;
-        if (fds[1].revents & POLLIN) onWake();
-        if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) break;
-        readInput(false);
-        if (inputEnded_) break;
-    }
-    take(m);
-    std::vector<Key> pressed(keys_.begin(), keys_.end());
-    keys_.clear();
-    return pressed;
+    readWaitingInput(m, &typedAhead_);
+    return std::exchange(typedAhead_, {});
 }
 
 void TerminalDisplay::playBurst(Machine& m, int halfPeriod, int periods, bool block) {
     sound_->startBurst(halfPeriod, periods);
     show(m);  // the lights change between bursts
+    // Read here too, so that keys pressed during a long run of tones come one a read. (A
+    // scripted run, which does not block, takes no keys from the person.)
+    if (block) readWaitingInput(m, &typedAhead_);
     sound_->finishBurst(block);
 }
 

@@ -1,0 +1,166 @@
+// The browser host: the PC in a web page (web/page.js), built with emscripten. The page
+// draws the frame, turns the keyboard into keys, plays the speaker through Web Audio and
+// keeps the data disk in the browser's storage.
+#include <emscripten.h>
+
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "pc/devices/drive.h"
+#include "pc/devices/frame.h"
+#include "pc/devices/machine.h"
+#include "pc/devices/speaker.h"
+#include "pc/hosts/browser/page.h"
+#include "pc/hosts/shared/display.h"
+#include "pc/hosts/shared/session.h"
+#include "pc/hosts/shared/tone.h"
+#include "pc/run.h"
+
+namespace pc {
+
+namespace {
+
+// The page's two disks, in the order of its buttons: the program disk, write-protected,
+// in the drive at start; and the data disk, a 360 KB floppy, whose files the page brings
+// from the browser's storage (it lets the disk into the drive only once they are there).
+constexpr const char* kProgramDisk = "/disks/program";
+constexpr const char* kDataDisk = "/disks/data";
+constexpr std::int64_t kFloppyBytes = 368640;
+
+// Within a run of bursts (no wait for a key between them), a burst asked for within this
+// much of the last one's end follows it without a gap: the program wakes from its sleep a
+// little late, and the sound device still holds that much.
+constexpr double kJoinMs = 20;
+
+bool isKeyEvent(int event) {
+    return event >= 0 && event < page::kDriveAction;
+}
+
+Key keyOfEvent(int event) {
+    return Key{static_cast<std::uint8_t>(event & 0xFF), static_cast<std::uint8_t>(event >> 8)};
+}
+
+class BrowserDisplay final : public Display {
+  public:
+    void show(Machine& m) override;
+    std::optional<Key> waitKey(Machine& m) override;
+    std::vector<Key> pollKeys(Machine& m) override;
+    void playBurst(Machine& m, int halfPeriod, int periods, bool block) override;
+    // The page copies the data disk to the browser's storage.
+    void diskFilesChanged(Machine&, int disk) override { page::diskChanged(disk); }
+
+  private:
+    void act(Machine& m, int event);
+
+    FrameBuffer shown_{};
+    bool frameShown_ = false;
+    std::vector<std::uint8_t> rgba_ = std::vector<std::uint8_t>(kScreenWidth * kScreenHeight * 4);
+    int shownDisk_ = -2;
+    std::vector<std::int16_t> samples_;
+    double soundEnd_ = -1e12;  // on the page's clock, ms
+    double phase_ = 0;
+};
+
+void BrowserDisplay::show(Machine& m) {
+    if (m.drive.current != shownDisk_) {
+        shownDisk_ = m.drive.current;
+        page::showDrive(shownDisk_);
+    }
+    if (frameShown_ && shown_ == m.video.frame) return;
+    shown_ = m.video.frame;
+    frameShown_ = true;
+    std::uint8_t* out = rgba_.data();
+    for (int line = 0; line < kScreenHeight; ++line) {
+        for (int x = 0; x < kScreenWidth; ++x) {
+            const Rgb c = kPalette[pixelAt(shown_, x, line)];
+            *out++ = c.r;
+            *out++ = c.g;
+            *out++ = c.b;
+            *out++ = 0xFF;
+        }
+    }
+    page::drawFrame(rgba_);
+}
+
+void BrowserDisplay::act(Machine& m, int event) {
+    const int disk = event - page::kDriveAction - 1;
+    if (disk < 0) {
+        ejectDisk(m.drive);
+    } else {
+        insertDisk(m.drive, disk);
+    }
+    show(m);
+}
+
+std::optional<Key> BrowserDisplay::waitKey(Machine& m) {
+    // A wait for a key ends a run of sound: the next burst starts when it is asked for.
+    soundEnd_ = -1e12;
+    show(m);
+    for (;;) {
+        const int event = page::nextEvent();
+        if (isKeyEvent(event)) return keyOfEvent(event);
+        if (event < 0) return std::nullopt;
+        act(m, event);
+    }
+}
+
+std::vector<Key> BrowserDisplay::pollKeys(Machine& m) {
+    std::vector<Key> keys;
+    for (int event = page::pollEvent(); event != page::kNoEvent; event = page::pollEvent()) {
+        if (isKeyEvent(event)) {
+            keys.push_back(keyOfEvent(event));
+        } else {
+            act(m, event);
+        }
+    }
+    return keys;
+}
+
+void BrowserDisplay::playBurst(Machine& m, int halfPeriod, int periods, bool block) {
+    const double now = page::now();
+    const bool restart = now > soundEnd_ + kJoinMs;
+    if (restart) {
+        soundEnd_ = now;
+        phase_ = 0;
+    }
+    samples_.clear();
+    synthesizeBurst(halfPeriod, periods, phase_, samples_);
+    page::queueSound(samples_, restart);
+    // Joined bursts keep to the sound's own schedule, so late wake-ups do not add up.
+    soundEnd_ += burstSeconds(halfPeriod, periods) * 1000.0;
+    // The lights change between bursts; drawing them takes from the burst's time.
+    show(m);
+    if (block) page::sleepUntil(soundEnd_);
+}
+
+}  // namespace
+
+int runProgram(const Settings& settings, const Program& program) {
+    const HostChoice hosts[] = {
+        {DisplayKind::Browser,
+         [](const DisplaySettings&) { return std::make_unique<BrowserDisplay>(); }},
+    };
+    return runSession(settings, program, hosts);
+}
+
+// The browser has no environment: the settings are the page's.
+int hostMain(const Program& program) {
+    Settings settings;
+    settings.display = DisplayKind::Browser;
+    settings.disks = {
+        Disk{kProgramDisk, std::nullopt, kProgramDisk, true, "program disk"},
+        Disk{kDataDisk, kFloppyBytes, std::string(kDataDisk) + "@" + std::to_string(kFloppyBytes),
+             false, "data disk"}};
+    int status = kExitInternalError;
+    try {
+        status = runProgram(settings, program);
+    } catch (const std::exception& e) {
+        std::cerr << "internal error: " << e.what() << '\n';
+    }
+    page::programEnded(status);
+    return status;
+}
+
+}  // namespace pc

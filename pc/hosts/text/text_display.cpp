@@ -1,0 +1,226 @@
+// The text host: the run as a conversation in plain lines, for screen readers, braille
+// displays, pipes and remote shells. What the program draws is read off the screen at each
+// wait for a key; a line of standard input types its keys, one at each wait.
+#include "pc/hosts/text/text_display.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <deque>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pc/devices/dos.h"
+#include "pc/devices/drive.h"
+#include "pc/devices/machine.h"
+#include "pc/devices/speaker.h"
+#include "pc/hosts/shared/screenread.h"
+#include "pc/hosts/text/text_input.h"
+#include "pc/hosts/text/text_reading.h"
+
+namespace pc {
+
+namespace {
+
+constexpr std::uint8_t kEnter = 13;
+
+// A terminal that shows what is typed into it: the program does not say the line again.
+bool inputEchoes(int fd) {
+    termios modes{};
+    return ::isatty(fd) == 1 && ::tcgetattr(fd, &modes) == 0 && (modes.c_lflag & ECHO) != 0;
+}
+
+// PC_TEXT: a comma-separated list of options. Returns false with the bad option.
+bool parseTextOptions(const std::string& text, TextOptions& options, std::string& badOption) {
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const auto comma = std::min(text.find(',', start), text.size());
+        const std::string option = text.substr(start, comma - start);
+        if (option == "nothinking") {
+            options.thinking = false;
+        } else if (option == "nobeep") {
+            options.beep = false;
+        } else if (option == "echo") {
+            options.echo = true;
+        } else if (option == "noecho") {
+            options.echo = false;
+        } else {
+            badOption = option;
+            return false;
+        }
+        start = comma + 1;
+    }
+    return true;
+}
+
+class TextDisplay final : public Display {
+  public:
+    explicit TextDisplay(const TextOptions& options) : reader_(options) {}
+    ~TextDisplay() override { say(reader_.atEnd()); }
+
+    void show(Machine& m) override;
+    std::optional<Key> waitKey(Machine& m) override;
+    // Lines wait in standard input until the program asks: no key is typed ahead, so none
+    // is discarded.
+    std::vector<Key> pollKeys(Machine&) override { return {}; }
+    void playBurst(Machine& m, int halfPeriod, int periods, bool block) override;
+
+  private:
+    void say(const std::string& text);
+    void sayDrive(const Machine& m);
+    bool readLine(std::string& line);
+    void takeLine(Machine& m, const std::string& text);
+
+    TextReader reader_;
+    SpeakerReading speaker_;
+    std::deque<ScriptItem> queued_;  // the rest of the line being typed
+    std::string input_;              // standard input read beyond the last line taken
+    bool inputEnded_ = false;
+    std::optional<int> saidDisk_;  // the drive's disk as last said
+    std::chrono::steady_clock::time_point paceUntil_{};
+};
+
+void TextDisplay::say(const std::string& text) {
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(STDOUT_FILENO, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+// A disk put in or taken out by a command, a key script or the program's own wait.
+void TextDisplay::sayDrive(const Machine& m) {
+    if (saidDisk_ && *saidDisk_ == m.drive.current) return;
+    if (saidDisk_) say(driveNote(m.drive));
+    saidDisk_ = m.drive.current;
+}
+
+// A key script's drive actions come after the screen, before the key.
+void TextDisplay::show(Machine& m) {
+    const bool thought = speaker_.atWait(m.video.frame);
+    say(reader_.atWait(readScreenCells(m.video.frame), thought));
+    sayDrive(m);
+}
+
+bool TextDisplay::readLine(std::string& line) {
+    for (;;) {
+        const auto newline = input_.find('\n');
+        if (newline != std::string::npos) {
+            line = input_.substr(0, newline);
+            input_.erase(0, newline + 1);
+            return true;
+        }
+        if (inputEnded_) {
+            // A last line without its line break is still a line.
+            if (input_.empty()) return false;
+            line = std::move(input_);
+            input_.clear();
+            return true;
+        }
+        char buffer[4096];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            inputEnded_ = true;
+            continue;
+        }
+        input_.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+void TextDisplay::takeLine(Machine& m, const std::string& text) {
+    const InputLine line = parseInputLine(text, m.drive.disks);
+    switch (line.kind) {
+        case InputLine::Kind::Keys:
+            queued_.assign(line.items.begin(), line.items.end());
+            return;
+        case InputLine::Kind::Disk:
+            if (line.disk >= 0) insertDisk(m.drive, line.disk);
+            break;
+        case InputLine::Kind::Swap:
+            insertNextDisk(m.drive);
+            break;
+        case InputLine::Kind::Eject:
+            ejectDisk(m.drive);
+            break;
+        case InputLine::Kind::Help:
+            say(commandHelp(m.drive));
+            saidDisk_ = m.drive.current;
+            return;
+        case InputLine::Kind::Bad:
+            say("(" + line.problem + ")\n");
+            return;
+    }
+    // Every command that names the drive says what is in it, changed or not.
+    say(driveNote(m.drive));
+    saidDisk_ = m.drive.current;
+}
+
+std::optional<Key> TextDisplay::waitKey(Machine& m) {
+    for (;;) {
+        // Drive actions of the line come before its next key, at this wait.
+        while (!queued_.empty() && queued_.front().kind != ScriptItem::Kind::Key) {
+            const ScriptItem item = queued_.front();
+            queued_.pop_front();
+            if (item.kind == ScriptItem::Kind::Swap)
+                insertNextDisk(m.drive);
+            else if (item.kind == ScriptItem::Kind::Disk)
+                insertDisk(m.drive, item.disk - 1);
+            else
+                ejectDisk(m.drive);
+            sayDrive(m);
+        }
+        if (!queued_.empty()) {
+            const Key key = queued_.front().key;
+            queued_.pop_front();
+            reader_.typedKey(key == charKey(kEnter));
+            return key;
+        }
+        say(reader_.beforeInput());
+        std::string line;
+        // The end of input ends the run as a key script that ran out does.
+        if (!readLine(line)) throw ProgramExit{kExitNoMoreKeys};
+        takeLine(m, line);
+    }
+}
+
+void TextDisplay::playBurst(Machine& m, int halfPeriod, int periods, bool block) {
+    const SpeakerReading::Heard heard = speaker_.burst(halfPeriod, m.video.frame);
+    if (heard.refusedKey) reader_.refusedKey();
+    if (heard.thinking) say(reader_.atThinking(readScreenCells(m.video.frame)));
+    if (!block) return;
+    // Nothing to hear, but the program keeps the pace it has on the machine.
+    const auto now = std::chrono::steady_clock::now();
+    paceUntil_ = std::max(paceUntil_, now) +
+                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                     std::chrono::duration<double>(burstSeconds(halfPeriod, periods)));
+    std::this_thread::sleep_until(paceUntil_);
+}
+
+}  // namespace
+
+std::unique_ptr<Display> makeTextDisplay(const DisplaySettings& settings) {
+    TextOptions options;
+    options.echo = !inputEchoes(STDIN_FILENO);
+    options.bell = settings.sound;
+    std::string badOption;
+    if (!settings.textOptions.empty() &&
+        !parseTextOptions(settings.textOptions, options, badOption)) {
+        std::cerr << "PC_TEXT=" << settings.textOptions << ": unknown option \"" << badOption
+                  << "\"; choose from nothinking, nobeep, echo and noecho\n";
+        return nullptr;
+    }
+    return std::make_unique<TextDisplay>(options);
+}
+
+}  // namespace pc

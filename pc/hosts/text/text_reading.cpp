@@ -1,0 +1,282 @@
+#include "pc/hosts/text/text_reading.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string_view>
+
+namespace pc {
+
+namespace {
+
+constexpr int kRows = 25;
+constexpr int kColumns = 40;
+// The texts of both programs end by this column; a row is wrapped onto one starting at the
+// margin, or, behind a full row, one column right of it (a text that begins with a space).
+constexpr int kRightColumn = 36;
+constexpr int kMarginColumn = 3;
+// A row that starts this far right is indented or centred: a heading, not wrapped text.
+constexpr int kIndentColumn = 5;
+constexpr char kCursor = '_';
+// The line input's refusal: three tones of this half-period.
+constexpr int kRefusalHalfPeriod = 100;
+constexpr int kRefusalTones = 3;
+
+using Kind = CellReading::Kind;
+
+struct RowText {
+    int start = -1;  // the first and last text cell; -1 without text
+    int end = -1;
+    int cursor = -1;   // the column of the line input's cursor, taken off the text
+    std::string text;  // cells start..end, blanks and picture cells as spaces
+    bool hasText() const { return start >= 0; }
+};
+
+RowText readRow(const std::array<CellReading, kColumns>& cells) {
+    RowText row;
+    int first = -1, last = -1;
+    for (int c = 0; c < kColumns; ++c) {
+        if (cells[c].kind != Kind::Text) continue;
+        if (first < 0) first = c;
+        last = c;
+    }
+    if (last >= 0 && cells[last].ch == kCursor) {
+        row.cursor = last;
+        do --last;
+        while (last >= first && cells[last].kind != Kind::Text);
+        if (last < first) return row;
+    }
+    if (first < 0) return row;
+    row.start = first;
+    row.end = last;
+    for (int c = first; c <= last; ++c) row.text += cells[c].kind == Kind::Text ? cells[c].ch : ' ';
+    return row;
+}
+
+int firstWordLength(const RowText& row) {
+    const auto space = row.text.find(' ');
+    return static_cast<int>(space == std::string::npos ? row.text.size() : space);
+}
+
+bool endsSentence(const RowText& row) {
+    const char last = row.text.back();
+    return last == '.' || last == '!' || last == '?';
+}
+
+// Whether `below` only continues `above`: the message writer moved the first word of
+// `below` down because it did not fit behind `above`. A line break in the text that falls
+// where a word would not have fitted either cannot be told from a wrap, and is joined.
+bool wrappedOnto(const RowText& above, const RowText& below) {
+    if (above.end >= kRightColumn) return below.start <= kMarginColumn + 1;
+    if (above.start >= kIndentColumn || below.start > kMarginColumn) return false;
+    // Sentences end with two spaces, and the line breaks at the second.
+    const int gap = endsSentence(above) ? 2 : 1;
+    return above.end + gap + firstWordLength(below) > kRightColumn;
+}
+
+// A row that is one word from the margin to the right column: the writer cut a longer word
+// there, and the word goes on in the row below.
+bool cutInAWord(const RowText& row) {
+    return row.start <= kMarginColumn && row.end >= kRightColumn &&
+           row.text.find(' ') == std::string::npos;
+}
+
+// Whether the rows between two texts are blank where the texts stand (a blank line of the
+// text), rather than holding a picture (a frame between screen regions).
+bool blankBetween(const ScreenCells& cells, const std::array<RowText, kRows>& rows, int top,
+                  int bottom) {
+    const int from = std::min(rows[top].start, rows[bottom].start);
+    const int to = std::max(rows[top].end, rows[bottom].end);
+    for (int r = top + 1; r < bottom; ++r)
+        for (int c = from; c <= to; ++c)
+            if (cells[r][c].kind != Kind::Blank && c != rows[r].cursor) return false;
+    return true;
+}
+
+// `text` begins with `head` and a word break.
+bool continues(std::string_view text, std::string_view head) {
+    return !head.empty() && text.size() > head.size() && text.substr(0, head.size()) == head &&
+           text[head.size()] == ' ';
+}
+
+std::string_view trimmedFront(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    return text;
+}
+
+// The 16 bytes of one 8 x 8 cell differ between the frames.
+bool cellDiffers(const FrameBuffer& a, const FrameBuffer& b, int row, int column) {
+    for (int line = row * 8; line < row * 8 + 8; ++line) {
+        const int offset = lineOffset(line) + column * 2;
+        if (a[offset] != b[offset] || a[offset + 1] != b[offset + 1]) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+ScreenText readScreenText(const ScreenCells& cells) {
+    std::array<RowText, kRows> rows;
+    for (int r = 0; r < kRows; ++r) rows[r] = readRow(cells[r]);
+
+    ScreenText screen;
+    // The typed line: the row that ends in the cursor, or the row above one where the
+    // cursor stands alone at the margin (a line that filled its row).
+    int typedRow = -1;
+    for (int r = 0; r < kRows && !screen.typing; ++r) {
+        if (rows[r].cursor < 0) continue;
+        screen.typing = true;
+        if (rows[r].hasText())
+            typedRow = r;
+        else if (rows[r].cursor <= kMarginColumn && r > 0 && rows[r - 1].hasText())
+            typedRow = r - 1;
+    }
+
+    std::vector<Paragraph>& out = screen.paragraphs;
+    int previous = -1;  // the last row with text
+    for (int r = 0; r < kRows; ++r) {
+        if (!rows[r].hasText()) continue;
+        if (previous >= 0 && previous == r - 1 && wrappedOnto(rows[previous], rows[r])) {
+            if (!cutInAWord(rows[previous])) out.back().text += ' ';
+            out.back().text += rows[r].text;
+            out.back().lastRow = r;
+        } else {
+            Paragraph p;
+            p.firstRow = p.lastRow = r;
+            p.text = rows[r].text;
+            p.blankBefore =
+                previous >= 0 && r - previous > 1 && blankBetween(cells, rows, previous, r);
+            out.push_back(std::move(p));
+        }
+        previous = r;
+    }
+    if (typedRow >= 0 && !out.empty()) {
+        for (auto it = out.begin(); it != out.end(); ++it) {
+            if (it->lastRow != typedRow) continue;
+            screen.typed = std::move(it->text);
+            out.erase(it);
+            break;
+        }
+    }
+    return screen;
+}
+
+std::string TextReader::heldLine() {
+    std::string out;
+    if (options_.echo && !typed_.empty() && typed_ != saidTyped_) out += typed_ + '\n';
+    saidTyped_ = typed_;
+    // The refusals of one line in one note: a line typed past the end of the input area is
+    // refused key after key.
+    if (beeps_ > 0) {
+        if (options_.bell) out += '\a';
+        if (options_.beep)
+            out += beeps_ == 1 ? "(beep)\n" : "(" + std::to_string(beeps_) + " beeps)\n";
+    }
+    beeps_ = 0;
+    return out;
+}
+
+// The typed line is said once the program has taken it, with the refusals heard while it
+// was typed.
+std::string TextReader::typedLine(const ScreenText& now) {
+    const bool taken = knowsKeys_ ? enterTyped_ : now.typed.empty();
+    enterTyped_ = false;
+    if (now.typing && !taken) {
+        typed_ = now.typed;
+        return {};
+    }
+    std::string out = heldLine();
+    typed_.clear();
+    saidTyped_.clear();
+    return out;
+}
+
+std::string TextReader::beforeInput() {
+    return heldLine();
+}
+
+std::string TextReader::thinkingNote() {
+    if (inThinkingSpan_) return {};
+    inThinkingSpan_ = true;
+    return options_.thinking ? "(thinking)\n" : "";
+}
+
+std::string TextReader::newParagraphs(const std::vector<Paragraph>& now) {
+    std::string out;
+    std::size_t lastSaid = now.size();
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        const Paragraph& p = now[i];
+        std::string_view say = p.text;
+        for (const Paragraph& old : shown_) {
+            if (old.firstRow != p.firstRow) continue;
+            if (old.text == p.text) say = {};
+            // Text written behind what was said already: only the rest is new.
+            if (continues(p.text, old.text)) say = trimmedFront(say.substr(old.text.size()));
+            break;
+        }
+        if (say.empty()) continue;
+        if (p.blankBefore && lastSaid + 1 == i) out += '\n';
+        out += say;
+        out += '\n';
+        lastSaid = i;
+    }
+    shown_ = now;
+    return out;
+}
+
+std::string TextReader::atWait(const ScreenCells& cells, bool thinking) {
+    const ScreenText now = readScreenText(cells);
+    std::string out = typedLine(now);
+    if (thinking) out += thinkingNote();
+    out += newParagraphs(now.paragraphs);
+    inThinkingSpan_ = false;
+    return out;
+}
+
+std::string TextReader::atThinking(const ScreenCells& cells) {
+    const ScreenText now = readScreenText(cells);
+    std::string out = typedLine(now);
+    out += newParagraphs(now.paragraphs);
+    // Text shown while thinking ends the span: the thinking after it is a new one.
+    if (!out.empty()) inThinkingSpan_ = false;
+    return out + thinkingNote();
+}
+
+bool SpeakerReading::thoughtSince(const FrameBuffer& frame) const {
+    if (!burstSinceWait_ || std::memcmp(last_.data(), frame.data(), frame.size()) == 0)
+        return false;
+    const ScreenCells cells = readScreenCells(frame);
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kColumns; ++c)
+            if (cells[r][c].kind == Kind::Other && cellDiffers(last_, frame, r, c)) return true;
+    return false;
+}
+
+SpeakerReading::Heard SpeakerReading::burst(int halfPeriod, const FrameBuffer& frame) {
+    Heard heard;
+    heard.thinking = thoughtSince(frame);
+    if (halfPeriod != kRefusalHalfPeriod) {
+        shortTones_ = 0;
+    } else if (shortTones_ > 0 && last_ == frame) {
+        ++shortTones_;
+    } else {
+        shortTones_ = 1;
+    }
+    if (shortTones_ == kRefusalTones) {
+        heard.refusedKey = true;
+        shortTones_ = 0;
+    }
+    last_ = frame;
+    burstSinceWait_ = true;
+    return heard;
+}
+
+bool SpeakerReading::atWait(const FrameBuffer& frame) {
+    const bool thought = thoughtSince(frame);
+    last_ = frame;
+    burstSinceWait_ = false;
+    shortTones_ = 0;
+    return thought;
+}
+
+}  // namespace pc

@@ -1,0 +1,417 @@
+// The text host: the screen read as plain lines, the typed lines and commands, the tones
+// told apart, and whole runs of both programs through a pipe.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "pc/devices/frame.h"
+#include "pc/devices/keys.h"
+#include "pc/devices/video.h"
+#include "pc/hosts/shared/screenread.h"
+#include "pc/hosts/text/text_input.h"
+#include "pc/hosts/text/text_reading.h"
+#include "tests/support/scratch_disk.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qz_test::ScratchDisk;
+
+// A screen drawn cell by cell, as the programs draw it.
+struct Screen {
+    pc::Video video;
+
+    Screen& text(int row, int column, std::string_view text) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            pc::setCursorPosition(video, row, column + static_cast<int>(i));
+            pc::writeCharAndAttribute(video, static_cast<std::uint8_t>(text[i]), 3, 1);
+        }
+        return *this;
+    }
+    // A cell of the picture: two colours, no glyph.
+    Screen& picture(int row, int column, std::uint8_t shade = 1) {
+        for (int line = row * 8; line < row * 8 + 8; ++line)
+            for (int x = column * 8; x < column * 8 + 8; ++x)
+                pc::setPixel(video.frame, x, line, (x + line) % 2 ? shade : 2);
+        return *this;
+    }
+    Screen& blank(int row) { return text(row, 0, std::string(40, ' ')); }
+    pc::ScreenCells cells() const { return pc::readScreenCells(video.frame); }
+};
+
+// The paragraphs one a line, a blank line where the screen has one, then the typed line.
+std::string reading(const Screen& screen) {
+    const pc::ScreenText read = pc::readScreenText(screen.cells());
+    std::string out;
+    for (const pc::Paragraph& p : read.paragraphs) {
+        if (p.blankBefore) out += "\n";
+        out += p.text + "\n";
+    }
+    if (read.typing) out += "typing: " + read.typed + "\n";
+    return out;
+}
+
+TEST(TextReading, RowsAreJoinedWhereTheWriterOnlyWrappedThem) {
+    struct Placed {
+        int row, column;
+        std::string text;
+    };
+    const struct {
+        const char* what;
+        std::vector<Placed> placed;
+        std::string read;
+    } cases[] = {
+        {"a word that did not fit moved down",
+         {{3, 3, "THE BRAIN IN THE QUIZZATRON"}, {4, 3, "BELONGS TO A ROBOT"}},
+         "THE BRAIN IN THE QUIZZATRON BELONGS TO A ROBOT\n"},
+        {"a word that would have fitted: a line break",
+         {{3, 3, "PARDON?  I DON'T UNDERSTAND."}, {4, 3, "DOES IT BARK?"}},
+         "PARDON?  I DON'T UNDERSTAND.\nDOES IT BARK?\n"},
+        {"a full row, then a text that begins with a space",
+         {{3, 3, "TELL ME SOMETHING YOU KNOW ABOUT A"}, {4, 3, " BALL."}},
+         "TELL ME SOMETHING YOU KNOW ABOUT A BALL.\n"},
+        {"a sentence ends with two spaces, the second breaks the line",
+         {{3, 3, "ABCDEFGHIJ ABCDEFGHIJ ABCDEF."}, {4, 3, "WORD"}},
+         "ABCDEFGHIJ ABCDEFGHIJ ABCDEF. WORD\n"},
+        {"the same row without the full stop: the word fitted",
+         {{3, 3, "ABCDEFGHIJ ABCDEFGHIJ ABCDEFG"}, {4, 3, "WORD"}},
+         "ABCDEFGHIJ ABCDEFGHIJ ABCDEFG\nWORD\n"},
+        {"an indented or centred row is not wrapped text",
+         {{23, 8, "Press ENTER to continue"}, {24, 3, "Pressing ESC returns."}},
+         "Press ENTER to continue\nPressing ESC returns.\n"},
+        {"the copier's lines start at column 1, its title in the top row",
+         {{0, 13, "COPY A PROGRAM"},
+          {11, 1, "Please remove the Guide disk and put"},
+          {12, 1, "a blank disk."}},
+         "COPY A PROGRAM\n\nPlease remove the Guide disk and put a blank disk.\n"},
+        {"a word longer than a row, cut by force",
+         {{3, 3, "ABOUT AN"}, {4, 3, "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"}, {5, 3, "AAAAAA."}},
+         "ABOUT AN AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA.\n"},
+        {"blank rows are a blank line",
+         {{3, 3, "HOW TO PLAY"}, {5, 3, "Think."}},
+         "HOW TO PLAY\n\nThink.\n"},
+        {"the typed line ends at the cursor",
+         {{3, 3, "IS IT ROUND?"}, {16, 3, "YES, IT IS_"}},
+         "IS IT ROUND?\ntyping: YES, IT IS\n"},
+        {"a typed line that filled its row, the cursor below it",
+         {{16, 3, "ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCD"}, {17, 3, "_"}},
+         "typing: ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCD\n"},
+        {"an empty line input",
+         {{16, 3, "_"}, {22, 3, "Type a response."}},
+         "Type a response.\ntyping: \n"},
+    };
+    for (const auto& c : cases) {
+        Screen screen;
+        for (const Placed& p : c.placed) screen.text(p.row, p.column, p.text);
+        EXPECT_EQ(reading(screen), c.read) << c.what;
+    }
+}
+
+TEST(TextReading, APictureBetweenTextsIsNoBlankLineAndNoText) {
+    Screen screen;
+    screen.text(3, 3, "HI!");
+    for (int row = 9; row <= 14; ++row)
+        for (int column = 0; column < 40; ++column) screen.picture(row, column);
+    screen.text(10, 3, "OVER THE LIGHTS").text(22, 3, "Type a response.");
+    EXPECT_EQ(reading(screen), "HI!\nOVER THE LIGHTS\nType a response.\n");
+}
+
+TEST(TextReader, SaysOnlyWhatChangedAndTheTypedLineOnceItIsTaken) {
+    pc::TextReader reader({});
+    Screen screen;
+    screen.text(3, 3, "YAHOO! I GUESSED IT! ").text(16, 3, "_").text(22, 3, "Type a response.");
+    EXPECT_EQ(reader.atWait(screen.cells(), false), "YAHOO! I GUESSED IT!\n\nType a response.\n");
+    EXPECT_EQ(reader.atWait(screen.cells(), false), "");
+
+    // Typing, a deletion to an empty line, and typing again: nothing until ENTER takes it.
+    for (const char* typed : {"N_", "_", "Y_", "YES_"}) {
+        reader.typedKey(false);
+        screen.text(16, 3, "    ").text(16, 3, typed);
+        EXPECT_EQ(reader.atWait(screen.cells(), false), "") << typed;
+    }
+    reader.refusedKey();
+    EXPECT_EQ(reader.atWait(screen.cells(), false), "");
+
+    // ENTER: the line, its refusal, then what follows behind the text already said.
+    reader.typedKey(true);
+    screen.text(16, 3, "    ").text(3, 24, "TELL ME");
+    EXPECT_EQ(reader.atWait(screen.cells(), false), "YES\n(beep)\nTELL ME\n");
+    // Many refusals in one line make one note.
+    for (int key = 0; key < 3; ++key) reader.refusedKey();
+    EXPECT_EQ(reader.beforeInput(), "(3 beeps)\n");
+
+    // A new message in the same place is said whole.
+    screen.blank(3).text(3, 3, "YAHOO! DO YOU WANT TO PLAY AGAIN?");
+    EXPECT_EQ(reader.atWait(screen.cells(), false), "YAHOO! DO YOU WANT TO PLAY AGAIN?\n");
+}
+
+TEST(TextReader, OptionsLeaveOutTheEchoAndTheNotesAndRingTheBell) {
+    pc::TextOptions options;
+    options.echo = false;
+    options.beep = false;
+    options.thinking = false;
+    options.bell = true;
+    pc::TextReader reader(options);
+    Screen screen;
+    screen.text(16, 3, "NO_");
+    reader.typedKey(false);
+    EXPECT_EQ(reader.atWait(screen.cells(), false), "");
+    reader.refusedKey();
+    reader.typedKey(true);
+    screen.text(16, 3, "_  ").text(3, 3, "OK.");
+    EXPECT_EQ(reader.atThinking(screen.cells()), "\aOK.\n");
+    EXPECT_EQ(reader.atWait(screen.cells(), true), "");
+}
+
+TEST(TextReader, ThinkingIsSaidOnceASpanAndAfterTextShownMeanwhile) {
+    pc::TextReader reader({});
+    Screen screen;
+    screen.text(3, 3, "IS IT ROUND?");
+    EXPECT_EQ(reader.atWait(screen.cells(), false), "IS IT ROUND?\n");
+    screen.blank(3);
+    EXPECT_EQ(reader.atThinking(screen.cells()), "(thinking)\n");
+    EXPECT_EQ(reader.atThinking(screen.cells()), "");
+    screen.text(3, 3, "YAHOO!");
+    EXPECT_EQ(reader.atThinking(screen.cells()), "YAHOO!\n(thinking)\n");
+    screen.text(4, 3, "TELL ME.");
+    EXPECT_EQ(reader.atWait(screen.cells(), true), "TELL ME.\n");
+    // A span that only the wait noticed comes before the text.
+    screen.blank(4).text(4, 3, "AGAIN?");
+    EXPECT_EQ(reader.atWait(screen.cells(), true), "(thinking)\nAGAIN?\n");
+}
+
+TEST(TextReader, WithoutTheKeysALineCountsAsTakenWhenTheInputAreaEmpties) {
+    pc::TextReader reader({});
+    Screen screen;
+    screen.text(16, 3, "YES_");
+    EXPECT_EQ(reader.atWait(screen.cells(), false), "");
+    screen.text(16, 3, "_   ");
+    EXPECT_EQ(reader.atWait(screen.cells(), false), "YES\n");
+    EXPECT_EQ(reader.atEnd(), "");
+    screen.text(16, 3, "NO_");
+    EXPECT_EQ(reader.atWait(screen.cells(), false), "");
+    EXPECT_EQ(reader.atEnd(), "NO\n");
+}
+
+TEST(SpeakerReading, ThreeShortTonesOverTheSameScreenRefuseAKey) {
+    pc::SpeakerReading speaker;
+    Screen screen;
+    screen.text(16, 3, "ABC_");
+    EXPECT_FALSE(speaker.atWait(screen.video.frame));
+    for (int tone = 1; tone <= 3; ++tone) {
+        const auto heard = speaker.burst(100, screen.video.frame);
+        EXPECT_EQ(heard.refusedKey, tone == 3) << tone;
+        EXPECT_FALSE(heard.thinking);
+    }
+    // The store-full warning is no refusal and no thinking.
+    for (int tone = 1; tone <= 2; ++tone) {
+        const auto heard = speaker.burst(250, screen.video.frame);
+        EXPECT_FALSE(heard.refusedKey || heard.thinking);
+    }
+    EXPECT_FALSE(speaker.atWait(screen.video.frame));
+}
+
+TEST(SpeakerReading, TonesBetweenWhichTheLightsChangeAreThinking) {
+    pc::SpeakerReading speaker;
+    Screen screen;
+    screen.picture(12, 4, 1);
+    speaker.atWait(screen.video.frame);
+    EXPECT_FALSE(speaker.burst(100, screen.video.frame).thinking);
+    screen.picture(12, 4, 3);
+    const auto second = speaker.burst(100, screen.video.frame);
+    EXPECT_TRUE(second.thinking);
+    EXPECT_FALSE(second.refusedKey);
+    // Text drawn between tones is not thinking; a light changed before the wait is.
+    screen.text(3, 3, "IS IT RED?");
+    EXPECT_FALSE(speaker.burst(200, screen.video.frame).thinking);
+    screen.picture(12, 5, 3);
+    EXPECT_TRUE(speaker.atWait(screen.video.frame));
+}
+
+std::string describe(const pc::InputLine& line) {
+    using K = pc::InputLine::Kind;
+    switch (line.kind) {
+        case K::Keys: {
+            std::string out;
+            for (const pc::ScriptItem& item : line.items) {
+                if (item.kind == pc::ScriptItem::Kind::Key)
+                    out += pc::keyName(item.key);
+                else if (item.kind == pc::ScriptItem::Kind::Disk)
+                    out += "<DISK:" + std::to_string(item.disk) + ">";
+                else
+                    out += item.kind == pc::ScriptItem::Kind::Swap ? "<SWAP>" : "<EJECT>";
+                out += ' ';
+            }
+            return out;
+        }
+        case K::Disk:
+            return "disk " + std::to_string(line.disk);
+        case K::Swap:
+            return "swap";
+        case K::Eject:
+            return "eject";
+        case K::Help:
+            return "help";
+        case K::Bad:
+            return "bad: " + line.problem;
+    }
+    return "";
+}
+
+TEST(TextInput, ALineTypesItsKeysAndENTERUnlessItIsACommand) {
+    std::vector<pc::Disk> disks = {pc::Disk{"/x/program", std::nullopt, "/x/program"},
+                                   pc::Disk{"/y/data-disk/", std::nullopt, "/y/data-disk/"},
+                                   pc::Disk{"/z", std::nullopt, "/z"}};
+    disks[2].name = "Spare Disk";
+    const struct {
+        const char* line;
+        std::string is;
+    } cases[] = {
+        {"yes", "y e s <ENTER> "},
+        {"", "<ENTER> "},
+        {"no\r", "n o <ENTER> "},
+        {"ab<LEFT>c", "a b <LEFT> c <ENTER> "},
+        {"<ESC>", "<ESC> "},
+        {"x<ESC><SWAP>", "x <ESC> <SWAP> "},
+        {"<ESC>y", "<ESC> y <ENTER> "},
+        {"<DISK:2>", "<DISK:2> <ENTER> "},
+        {"//x", "/ x <ENTER> "},
+        // A terminal in line mode: the left arrow, the up arrow, a lone ESC.
+        {"ne\x1b[Dw", "n e <LEFT> w <ENTER> "},
+        {"a\x1bOAb\x1b[1;5C", "a b <ENTER> "},
+        {"\x1b", "<ESC> "},
+        {"/disk data", "disk 1"},
+        {"/Disk  PROGRAM ", "disk 0"},
+        {"/disk data-disk", "disk 1"},
+        {"/disk 1", "disk 0"},
+        {"/disk spare disk", "disk 2"},
+        {"/disk sp", "disk 2"},
+        {"/disk", "disk -1"},
+        {"/swap", "swap"},
+        {"/eject", "eject"},
+        {"/help", "help"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(describe(pc::parseInputLine(c.line, disks)), c.is) << c.line;
+
+    for (const char* badLine : {"/disk 4", "/disk d4", "/disk 0", "/frob", "/eject now", "I <3 U",
+                                "<DISK:4>", "<ENTR>"}) {
+        const pc::InputLine line = pc::parseInputLine(badLine, disks);
+        EXPECT_EQ(line.kind, pc::InputLine::Kind::Bad) << badLine;
+        EXPECT_EQ(line.problem.find('\n'), std::string::npos) << line.problem;
+    }
+    EXPECT_NE(pc::parseInputLine("/disk floppy", disks)
+                  .problem.find("1 program, 2 data-disk, 3 Spare Disk"),
+              std::string::npos);
+}
+
+struct ProgramRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs a built program with the given environment and standard input from a file, as a
+// pipe would feed it.
+ProgramRun runWithInput(const std::string& program, const std::map<std::string, std::string>& vars,
+                        const fs::path& input) {
+    int outPipe[2], errPipe[2];
+    if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int in = ::open(input.c_str(), O_RDONLY);
+        ::dup2(in, 0);
+        ::dup2(outPipe[1], 1);
+        ::dup2(errPipe[1], 2);
+        ::close(outPipe[0]);
+        ::close(errPipe[0]);
+        std::vector<std::string> entries;
+        for (const auto& [k, v] : vars) entries.push_back(k + "=" + v);
+        std::vector<char*> envp;
+        for (auto& e : entries) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const std::string path = std::string(QZ_BIN_DIR) + "/" + program;
+        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+        ::execve(path.c_str(), argv, envp.data());
+        ::_exit(98);
+    }
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+    ProgramRun run;
+    // Standard error stays short; standard output is read to its end first.
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(outPipe[0], buffer, sizeof buffer)) > 0;) run.out.append(buffer, n);
+    for (ssize_t n; (n = ::read(errPipe[0], buffer, sizeof buffer)) > 0;) run.err.append(buffer, n);
+    ::close(outPipe[0]);
+    ::close(errPipe[0]);
+    int wstatus = 0;
+    ::waitpid(pid, &wstatus, 0);
+    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    return run;
+}
+
+TEST(TextHost, AWholeGameInAPipeReadsAsTheExpectedTranscript) {
+    ScratchDisk data("data");
+    const ProgramRun run =
+        runWithInput("quizzatron",
+                     {{"PC_DISPLAY", "text"},
+                      {"PC_DRIVE_A",
+                       std::string(QZ_DISK_DIR) + ",ro,name=program:" + data.str() + ",name=data"}},
+                     fs::path(QZ_FIXTURES) / "text_game.in");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, qz_test::fileBytes(fs::path(QZ_FIXTURES) / "text_game.txt"));
+    EXPECT_TRUE(data.has("BALLS"));
+}
+
+TEST(TextHost, TheCopierInAPipe) {
+    ScratchDisk program("program");
+    ScratchDisk blank("blank");
+    for (const char* name : {"px.exe", "pixem.pak", "open.pak", "printmon.dat", "guide.exe"})
+        program.put(name, std::string(300, 'x'));
+    for (int n = 1; n <= 30; ++n)
+        program.put("pixem" + std::string(n < 10 ? "0" : "") + std::to_string(n) + ".pxm", "p");
+    fs::copy_file(fs::path(QZ_DISK_DIR) / "kqchrset.fnt", program / "kqchrset.fnt");
+    ScratchDisk input("input");
+    input.put("keys", "/swap\nhello\n/disk 1\n\n/disk 2\n\n\n<ESC>\n");
+
+    const ProgramRun run = runWithInput(
+        "progcopy",
+        {{"PC_DISPLAY", "text"},
+         {"PC_DRIVE_A", program.str() + ",name=program:" + blank.str() + "@368640,name=blank"}},
+        input / "keys");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "COPY A PROGRAM\n"
+              "\n"
+              "Please remove the Guide disk and put a blank disk in the same drive.\n"
+              "\n"
+              "Press ENTER to continue\n"
+              "Press ESC to return to the Guide.\n"
+              "(drive A: disk 2, blank)\n"
+              "Please put the Guide disk back into the same drive.\n"
+              "(drive A: disk 1, program)\n"
+              "Please remove the Guide disk and put a blank disk in the same drive.\n"
+              "(drive A: disk 2, blank)\n"
+              "PIXEMIZER was successfully copied.\n"
+              "\n"
+              "Press ESC to return to the Guide\n");
+    EXPECT_EQ(blank.files().size(), 34u);
+}
+
+TEST(TextHost, TheEndOfInputEndsTheRunWithStatus124) {
+    const ProgramRun run = runWithInput(
+        "quizzatron", {{"PC_DISPLAY", "text"}, {"PC_DRIVE_A", QZ_DISK_DIR}}, "/dev/null");
+    EXPECT_EQ(run.status, 124);
+    EXPECT_EQ(run.out.rfind("WELCOME TO THE QUIZZATRON!\n", 0), 0u) << run.out;
+    EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+}
+
+}  // namespace

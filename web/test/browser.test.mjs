@@ -1,0 +1,275 @@
+// The browser edition in headless Chromium, played as a person plays it: the welcome, the
+// title picture, a new game, a taught thing, a right guess, a save onto the data disk, the
+// saved game exported and imported, a reload and a restart of the browser, REMEMBER, and
+// QUIT. Each screen is compared, pixel for pixel, with the native game's screen after the
+// same keys; only the light panels differ, as their colours come from the real clock.
+import assert from 'node:assert/strict';
+import { cpSync, existsSync, mkdirSync, readFileSync, readdirSync, rmSync,
+         writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import test from 'node:test';
+
+import { Player, differences, nativeFrame, openBrowser, serve, shownFrame } from './harness.mjs';
+
+const env = process.env;
+const work = env.QZ_WORK;
+const LIGHT_PANELS = [{ x: 32, y: 85, width: 80, height: 23 },
+                      { x: 208, y: 85, width: 80, height: 23 }];
+
+// The same keys for both: a script for the native game, key presses and clicks in the page.
+// `disk N` is a click on the page's drive buttons and <DISK:N> in the script.
+class Session {
+  constructor(page, nativeDisks) {
+    this.player = new Player(page);
+    this.page = page;
+    this.script = '';
+    this.nativeDisks = nativeDisks;
+  }
+
+  async type(text) {
+    await this.player.type(text);
+    this.script += text;
+  }
+
+  async paste(text) {
+    const before = await this.player.waits();
+    await this.page.evaluate((text) => {
+      const data = new DataTransfer();
+      data.setData('text/plain', text);
+      document.getElementById('screen')
+        .dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true }));
+    }, text);
+    await this.player.settled(before);
+    this.script += text;
+  }
+
+  async disk(index) {
+    await this.page.click(`[data-disk="${index}"]`);
+    await this.page.waitForFunction((index) => window.quizzatronPage.drive === index, {}, index);
+    this.script += index < 0 ? '<EJECT>' : `<DISK:${index + 1}>`;
+  }
+
+  async sameAsNative(name, except = LIGHT_PANELS) {
+    const shown = await shownFrame(this.page);
+    const expected = nativeFrame({ native: env.QZ_NATIVE, disks: this.nativeDisks(),
+                                   keys: this.script, work: join(work, 'native') });
+    const found = differences(shown.frame, expected, except);
+    assert.equal(found.length, 0, `${name}: ${found.length} pixels differ, first ` +
+                                  JSON.stringify(found.slice(0, 3)));
+  }
+}
+
+// The page lays itself out again in the frames after a resize.
+async function resized(page, viewport) {
+  await page.setViewport(viewport);
+  await page.evaluate(() => new Promise((resolve) =>
+    requestAnimationFrame(() => requestAnimationFrame(resolve))));
+}
+
+// A viewport whose stage holds the picture at exactly 1600 x 1200, 5 x 6 pixels a frame pixel.
+async function showAtWholeBlocks(page) {
+  await resized(page, { width: 1600, height: 1400 });
+  const around = await page.evaluate(() =>
+    document.getElementById('app').getBoundingClientRect().height -
+    document.getElementById('stage').getBoundingClientRect().height);
+  await resized(page, { width: 1600, height: Math.ceil(1200 + around) });
+  const size = await page.evaluate(() => [document.getElementById('screen').width,
+                                          document.getElementById('screen').height]);
+  assert.deepEqual(size, [1600, 1200]);
+}
+
+async function downloads(page, folder) {
+  mkdirSync(folder, { recursive: true });
+  const cdp = await page.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
+}
+
+async function downloaded(folder, name) {
+  const path = join(folder, name);
+  for (let tries = 0; tries < 200 && !existsSync(path); ++tries) {
+    await new Promise((resolve) => setTimeout(resolve, 25));
+  }
+  return readFileSync(path);
+}
+
+// The stored entries of a zip archive by name (what the page writes: stored, no compression).
+function unzip(bytes) {
+  const files = {};
+  for (let at = 0; bytes.readUInt32LE(at) === 0x04034b50;) {
+    const size = bytes.readUInt32LE(at + 18);
+    const nameLength = bytes.readUInt16LE(at + 26);
+    const extra = bytes.readUInt16LE(at + 28);
+    const name = bytes.toString('latin1', at + 30, at + 30 + nameLength);
+    const start = at + 30 + nameLength + extra;
+    files[name] = bytes.subarray(start, start + size);
+    at = start + size;
+  }
+  return files;
+}
+
+test('the browser edition plays as the native game does', { timeout: 540000 }, async (t) => {
+  rmSync(join(work, 'run'), { recursive: true, force: true });
+  const run = join(work, 'run');
+  const nativeData = join(run, 'native-data');
+  const saved = join(run, 'downloads');
+  const profile = join(run, 'profile');
+  mkdirSync(profile, { recursive: true });
+  const freshNativeDisk = () => {
+    rmSync(nativeData, { recursive: true, force: true });
+    mkdirSync(nativeData, { recursive: true });
+    return [`${env.QZ_DISK},ro`, nativeData];  // as the page has them
+  };
+  const { server, url } = await serve(env.QZ_WEB);
+  let chromium = await openBrowser({ work, executablePath: env.QZ_BROWSER, profile });
+  t.after(async () => {
+    await chromium.close();
+    server.close();
+  });
+
+  let page = await chromium.browser.newPage();
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(error.message));
+  await page.goto(url);
+  await showAtWholeBlocks(page);
+  await downloads(page, saved);
+  let s = new Session(page, freshNativeDisk);
+  await s.player.settled();
+
+  await t.test('the welcome and the title picture', async () => {
+    await s.sameAsNative('welcome', []);
+    await s.type('\n');
+    await s.sameAsNative('title');
+  });
+
+  await t.test('a new game learns a thing and guesses it', async () => {
+    await s.type('NEW\nCAT\nIT HAS FUR\n');
+    await s.sameAsNative('taught');
+    await s.type('YES\n\nYES\nYES\n');
+    await s.sameAsNative('right guess');
+    const state = await s.player.state();
+    assert.ok(state.tones > 0, 'the thinking played tones');
+  });
+
+  await t.test('the system keyboard types into the game', async () => {
+    await page.click('#keyboard');
+    const cdp = await page.createCDPSession();
+    for (const character of 'IT IS SOFT') {
+      const before = await s.player.waits();
+      await cdp.send('Input.insertText', { text: character });
+      await s.player.settled(before);
+    }
+    s.script += 'IT IS SOFT';
+    await s.type('\n');
+    await s.sameAsNative('taught with the system keyboard');
+    await page.focus('#screen');
+  });
+
+  let savedGame;
+  await t.test('SAVE writes the game onto the data disk, typed by a paste', async () => {
+    await s.type('SAVE\nYES\n');
+    await s.paste('PETS\n');
+    await s.sameAsNative('asks for the data disk');
+    await s.disk(1);
+    await s.type('\n');
+    await s.sameAsNative('saved');
+    await page.waitForFunction(() => window.quizzatronPage.dataDisk === 'saved');
+    savedGame = readFileSync(join(nativeData, 'PETS'));
+  });
+
+  await t.test('export: one saved game and the whole data disk', async () => {
+    await page.select('#saves', 'PETS');
+    await page.click('#export-one');
+    assert.deepEqual(await downloaded(saved, 'PETS'), savedGame);
+    await page.click('#export-all');
+    const disk = unzip(await downloaded(saved, 'quizzatron-data-disk.zip'));
+    assert.deepEqual(Object.keys(disk), ['PETS']);
+    assert.deepEqual(disk.PETS, savedGame);
+  });
+
+  await t.test('import: knowledge files onto the data disk, others refused', async () => {
+    const uploads = join(run, 'uploads');
+    mkdirSync(uploads, { recursive: true });
+    const put = async (name, bytes) => {
+      writeFileSync(join(uploads, name), bytes);
+      const input = await page.$('#import');
+      await input.uploadFile(join(uploads, name));
+      await page.waitForFunction((name) => document.getElementById('status').textContent
+        .toUpperCase().includes(name.toUpperCase()), {}, name);
+      return page.evaluate(() => document.getElementById('status').textContent);
+    };
+    assert.match(await put('cats', savedGame), /CATS is on the data disk/);
+    assert.match(await put('MY.GAME', savedGame), /MY\.GAME is not put on the data disk.*password/);
+    assert.match(await put('JUNK', 'HELLO\n'), /JUNK is not put on the data disk: it is not a game/);
+    const listed = await page.$$eval('#saves option', (options) => options.map((o) => o.value));
+    assert.deepEqual(listed, ['CATS', 'PETS']);
+    await page.waitForFunction(() => window.quizzatronPage.dataDisk === 'saved');
+  });
+
+  await t.test('after a reload, REMEMBER plays the imported game', async () => {
+    await page.reload();
+    s = new Session(page, () => {
+      const disk = freshNativeDisk();
+      writeFileSync(join(nativeData, 'PETS'), savedGame);
+      writeFileSync(join(nativeData, 'CATS'), savedGame);
+      return disk;
+    });
+    await s.player.settled();
+    await s.type('\nREMEMBER\nCATS\n');
+    await s.disk(1);
+    await s.type('\n\n');
+    await s.sameAsNative('remembered');
+  });
+
+  await t.test('QUIT ends the program and the page offers to start again', async () => {
+    await s.type('QUIT\nY\nN\nQUIT\n');
+    await s.sameAsNative('asks for the program disk');
+    await s.disk(0);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => window.quizzatronPage.ended === 0);
+    assert.equal(await page.$eval('#ended', (panel) => panel.hidden), false);
+    await page.click('#restart');
+    await s.player.settled();
+    s.script = '';
+    await s.sameAsNative('welcome again', []);
+  });
+
+  await t.test('the data disk is there after the browser restarts', async () => {
+    await chromium.close();
+    chromium = await openBrowser({ work, executablePath: env.QZ_BROWSER, profile });
+    page = await chromium.browser.newPage();
+    page.on('pageerror', (error) => problems.push(error.message));
+    await page.goto(url);
+    await page.waitForFunction(() => window.quizzatronPage.dataDisk === 'saved');
+    const listed = await page.$$eval('#saves option', (options) => options.map((o) => o.value));
+    assert.deepEqual(listed, ['CATS', 'PETS']);
+  });
+
+  assert.deepEqual(problems, [], 'no script errors on the page');
+});
+
+test('the picture is 4:3 at any size, and whole blocks where they fit', async (t) => {
+  const { server, url } = await serve(env.QZ_WEB);
+  const chromium = await openBrowser({ work, executablePath: env.QZ_BROWSER });
+  t.after(async () => {
+    await chromium.close();
+    server.close();
+  });
+  const page = await chromium.browser.newPage();
+  await page.goto(url);
+  await new Player(page).settled();
+  for (const [width, height, scale] of [[1280, 960, 1], [1024, 768, 1], [1920, 1080, 1],
+                                        [500, 420, 1], [800, 700, 2]]) {
+    await resized(page, { width, height, deviceScaleFactor: scale });
+    const shown = await page.evaluate(() => {
+      const stage = document.getElementById('stage').getBoundingClientRect();
+      const canvas = document.getElementById('screen');
+      return { width: canvas.width, height: canvas.height,
+               room: [Math.floor(stage.width * devicePixelRatio),
+                      Math.floor(stage.height * devicePixelRatio)] };
+    });
+    const at = `${width} x ${height} at ${scale}x: ${JSON.stringify(shown)}`;
+    assert.ok(Math.abs(shown.width * 3 - shown.height * 4) <= 4, `${at}: 4:3 within a pixel`);
+    assert.ok(shown.width === shown.room[0] || Math.abs(shown.height - shown.room[1]) <= 1,
+              `${at}: the picture fills the stage's width or height`);
+  }
+});
