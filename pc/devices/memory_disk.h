@@ -44,7 +44,6 @@ class MemoryDisk final : public DiskFiles {
     bool erase(std::string_view name);
     // The bytes stored by the program's writes since the disk was made.
     std::int64_t bytesWritten() const { return written_; }
-    std::int64_t capacity() const { return capacity_; }
 
     // DiskFiles
     bool ready() const override { return !faults.removed; }
