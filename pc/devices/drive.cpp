@@ -1,7 +1,5 @@
 #include "pc/devices/drive.h"
 
-#include "pc/devices/drive_files.h"
-
 namespace pc {
 
 void insertNextDisk(Drive& drive) {

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "pc/devices/dos.h"
-#include "pc/devices/drive_files.h"
 #include "pc/devices/speaker.h"
 #include "pc/hosts/shared/image.h"
 #include "pc/hosts/shared/keyscript_detail.h"
@@ -392,11 +391,7 @@ int Session::run(const Program& program, RunResult* result) {
     display_.reset();
     if (!forTest_) std::cerr << heldError_ << std::flush;
     if (!scriptFailure_.empty()) std::cerr << scriptFailure_ << '\n';
-    // Like DOS at a program's exit, close what the program left open.
-    for (auto& handle : m.drive.handles) {
-        if (handle && handle->fd >= 0) ::close(handle->fd);
-        handle.reset();
-    }
+    dosCloseAll(m);
 
     const bool complete = finishOutputs(m, status);
     if (result) {
