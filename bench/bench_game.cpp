@@ -1,6 +1,6 @@
 // A scripted session that teaches 100 things in 100 turns, through the headless host, as the
 // player's program runs it: wall time, thinking steps a second and peak memory.
-// Goals: under 2 s and under 8 MiB.
+// Goals: at most 0.4 s and 8 MiB for 100 turns; the time per step flat from 10 to 233 things.
 //
 //   bench_game [TURNS]
 #include <sys/resource.h>
@@ -61,8 +61,35 @@ Outcome runGame(const fs::path& dir, const fs::path& keys, const char* trace) {
     return outcome;
 }
 
+struct Measured {
+    Outcome best;
+    long steps = 0;
+};
+
+// The best of `runs` runs of a session that teaches `turns` things, and its thinking steps.
+Measured measure(const fs::path& dir, int turns, int runs = 3) {
+    const fs::path keys = dir / "keys";
+    std::ofstream(keys) << (turns > 0 ? teachThings(turns) : std::string("\nQUIT\n\n"));
+    // The thinking steps, counted once from a trace; the timed runs write none.
+    const fs::path trace = dir.string() + ".trace";  // outside the disk
+    runGame(dir, keys, trace.c_str());
+    Measured m;
+    {
+        std::ifstream in(trace);
+        for (std::string line; std::getline(in, line);) m.steps += line.rfind("tone ", 0) == 0;
+    }
+    fs::remove(trace);
+    for (int run = 0; run < runs; ++run) {
+        const Outcome o = runGame(dir, keys, nullptr);
+        if (run == 0 || o.seconds < m.best.seconds) m.best = o;
+    }
+    return m;
+}
+
 }  // namespace
 
+// With no argument: the 100 turns against the goals, then the time per step for 10 to 233
+// things (it should not grow with them). With TURNS: that session only.
 int main(int argc, char** argv) {
     const int turns = argc > 1 ? std::atoi(argv[1]) : 100;
     const fs::path dir = fs::temp_directory_path() / ("qz-bench-game-" + std::to_string(getpid()));
@@ -71,29 +98,28 @@ int main(int argc, char** argv) {
         std::error_code ec;
         fs::copy_file(fs::path(QZ_DISK_DIR) / name, dir / name, ec);
     }
-    const fs::path keys = dir / "keys";
-    std::ofstream(keys) << teachThings(turns);
+    const Measured main = measure(dir, turns);
+    const Outcome& best = main.best;
+    std::printf("teach %d things in %d turns, every question answered NO: exit %d\n", turns, turns,
+                best.status);
+    std::printf("  wall time        %.3f s (goal 0.4 s)\n", best.seconds);
+    std::printf("  thinking steps   %ld, %.0f a second\n", main.steps, main.steps / best.seconds);
+    std::printf("  peak memory      %.2f MiB (goal 8 MiB)\n", best.maxRssKiB / 1024.0);
+    std::fflush(stdout);
 
-    // The thinking steps, counted once from a trace; the timed runs write none.
-    const fs::path trace = dir.string() + ".trace";  // outside the disk
-    runGame(dir, keys, trace.c_str());
-    long steps = 0;
-    {
-        std::ifstream in(trace);
-        for (std::string line; std::getline(in, line);) steps += line.rfind("tone ", 0) == 0;
-    }
-    fs::remove(trace);
-
-    Outcome best;
-    for (int run = 0; run < 3; ++run) {
-        const Outcome o = runGame(dir, keys, nullptr);
-        if (run == 0 || o.seconds < best.seconds) best = o;
+    if (argc <= 1) {
+        // The start and the end of a session, without a turn, are taken off each figure.
+        const Measured none = measure(dir, 0);
+        std::printf("time per thinking step (start and end of %.1f ms taken off):\n",
+                    none.best.seconds * 1e3);
+        for (const int things : {10, 30, 100, 233}) {
+            const Measured m =
+                things == turns ? main : measure(dir, things, things > turns ? 1 : 3);
+            std::printf("  %3d things: %8ld steps, %.2f us a step\n", things, m.steps,
+                        1e6 * (m.best.seconds - none.best.seconds) / static_cast<double>(m.steps));
+            std::fflush(stdout);
+        }
     }
     fs::remove_all(dir);
-
-    std::printf("teach %d things in %d turns: exit %d\n", turns, turns, best.status);
-    std::printf("  wall time        %.3f s (goal < 2 s)\n", best.seconds);
-    std::printf("  thinking steps   %ld, %.0f a second\n", steps, steps / best.seconds);
-    std::printf("  peak memory      %.2f MiB (goal < 8 MiB)\n", best.maxRssKiB / 1024.0);
-    return best.status == 0 && best.seconds < 2.0 && best.maxRssKiB < 8 * 1024 ? 0 : 1;
+    return best.status == 0 && best.seconds <= 0.4 && best.maxRssKiB <= 8 * 1024 ? 0 : 1;
 }

@@ -28,6 +28,7 @@
 #include "pc/devices/video.h"
 #include "pc/hosts/window/window_display.h"
 #include "tests/support/scripted_host.h"
+#include "xvfb.h"
 
 namespace {
 
@@ -47,41 +48,6 @@ void typeKeyLater(std::chrono::milliseconds delay) {
     SDL_PushEvent(&event);
 }
 
-// An Xvfb of our own on the first free display number; its pid, or -1.
-pid_t startXvfb() {
-    for (int screen = 99; screen < 140; ++screen) {
-        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(screen);
-        const std::string lock = "/tmp/.X" + std::to_string(screen) + "-lock";
-        struct stat st {};
-        if (stat(socket.c_str(), &st) == 0 || stat(lock.c_str(), &st) == 0) continue;
-        const std::string display = ":" + std::to_string(screen);
-        std::string args[] = {"Xvfb", display, "-screen", "0", "1600x1200x24", "-nolisten", "tcp"};
-        char* argv[8];
-        for (int i = 0; i < 7; ++i) argv[i] = args[i].data();
-        argv[7] = nullptr;
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = -1;
-        const int failed = posix_spawnp(&pid, "Xvfb", &files, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&files);
-        if (failed) return -1;
-        for (int i = 0; i < 100; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            if (stat(socket.c_str(), &st) == 0) {
-                setenv("DISPLAY", display.c_str(), 1);
-                return pid;
-            }
-            if (waitpid(pid, nullptr, WNOHANG) == pid) return -1;
-        }
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        return -1;
-    }
-    return -1;
-}
-
 }  // namespace
 
 int run(double waitSeconds);
@@ -90,7 +56,7 @@ int main(int argc, char** argv) {
     const double waitSeconds = argc > 1 ? std::atof(argv[1]) : 10.0;
     pid_t xvfb = -1;
     if (!std::getenv("DISPLAY")) {
-        xvfb = startXvfb();
+        xvfb = startXvfb("1600x1200x24");
         if (xvfb < 0) {
             std::printf("window host: skipped, no X display and no Xvfb to start\n");
             return 0;
@@ -119,12 +85,20 @@ int run(double waitSeconds) {
         pc::writeCharAndAttribute(m.video, static_cast<std::uint8_t>('A' + c % 26), 3, 1);
     }
     display->show(m);
-    // Let the window come up (mapped, exposed, first frame drawn) as it has long before a
-    // program's first tone.
-    for (int i = 0; i < 10; ++i) {
-        display->pollKeys(m);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    // As in a program, the first screen waits for the person before any tone.
+    std::thread typist(typeKeyLater,
+                       std::chrono::milliseconds(static_cast<long>(waitSeconds * 1000)));
+    const double cpuBefore = processorSeconds();
+    const auto wallBefore = std::chrono::steady_clock::now();
+    const auto key = display->waitKey(m);
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+    const double cpu = processorSeconds() - cpuBefore;
+    typist.join();
+    std::printf(
+        "waiting %.1f s for a key: %.3f s of processor time, %.3f %% of one core"
+        " (goal under 1 %%); key %s\n",
+        wall, cpu, 100.0 * cpu / wall, key && key->code == 'y' ? "y" : "missing");
 
     // The 35 thinking tones of a YES answer's table scan: every tone of the steps, in turn.
     constexpr int kTones[] = {250, 200, 150, 125, 175, 225, 100};
@@ -147,19 +121,6 @@ int run(double waitSeconds) {
         " worst single burst %.1f %%\n",
         measured, original, 100.0 * (measured - original) / original, 100.0 * worst);
 
-    std::thread typist(typeKeyLater,
-                       std::chrono::milliseconds(static_cast<long>(waitSeconds * 1000)));
-    const double cpuBefore = processorSeconds();
-    const auto wallBefore = std::chrono::steady_clock::now();
-    const auto key = display->waitKey(m);
-    const double wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
-    const double cpu = processorSeconds() - cpuBefore;
-    typist.join();
-    std::printf(
-        "waiting %.1f s for a key: %.3f s of processor time, %.3f %% of one core"
-        " (goal under 1 %%); key %s\n",
-        wall, cpu, 100.0 * cpu / wall, key && key->code == 'y' ? "y" : "missing");
     // A missed goal fails the run, so that `make bench` names it.
     const bool tonesKept = std::abs(measured - original) <= 0.02 * original;
     const bool idle = cpu < 0.01 * wall;

@@ -18,8 +18,8 @@ package=(dpkg-dev file lintian)
 test=(libgtest-dev libgmock-dev libbenchmark-dev desktop-file-utils appstream xvfb)
 # emscripten's node tools need acorn from node-acorn.
 web=(emscripten node-acorn nodejs)
-# For the clang builds, fuzz targets and the browser test only: installed when the
-# distribution has them.
+# For the clang builds, fuzz targets, the window's benchmarks and the browser test only:
+# installed when the distribution has them.
 optional=()
 case "$goal" in
     play) required=("${play[@]}") ;;
@@ -30,7 +30,7 @@ case "$goal" in
         ;;
     test)
         required=("${play[@]}" "${package[@]}" "${test[@]}")
-        optional=(clang libclang-rt-14-dev "${web[@]}" npm chromium)
+        optional=(clang libclang-rt-14-dev xdotool "${web[@]}" npm chromium)
         ;;
     *)
         echo "usage: scripts/setup.sh play|package|web|test" >&2
@@ -70,7 +70,7 @@ elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
     as_root=(sudo -n env DEBIAN_FRONTEND=noninteractive)
 else
     if [ ${#missing[@]} -eq 0 ]; then
-        echo "setup: skipping ${missingOptional[*]} (for fuzzing and the browser edition):" \
+        echo "setup: skipping ${missingOptional[*]} (for fuzzing, benchmarks and the browser edition):" \
              "not root, no sudo" >&2
         exit 0
     fi

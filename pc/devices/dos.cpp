@@ -1,23 +1,16 @@
 #include "pc/devices/dos.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
 #include <limits>
-#include <system_error>
 
+#include "pc/devices/disk_files.h"
 #include "pc/devices/drive_files.h"
 #include "pc/devices/machine.h"
 
 namespace pc {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -32,32 +25,60 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// The name as DOS keeps it: without its trailing blanks.
+std::string_view dosName(std::string_view name) {
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    return name;
+}
+
+// A name that names no file: empty or only blanks, holding '/' or NUL, "." or "..".
+bool isRefusedName(std::string_view name) {
+    name = dosName(name);
+    return name.empty() || name == "." || name == ".." ||
+           name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos;
+}
+
 int failWith(Machine& m, int code) {
     m.drive.lastError = code;
     return -code;
 }
 
-int codeForErrno(int err) {
-    switch (err) {
-        case ENOENT:
-            return dosError::kFileNotFound;
-        case ENOTDIR:
-            return dosError::kPathNotFound;
-        case EACCES:
-        case EPERM:
-        case EROFS:
-        case EISDIR:
-        case ELOOP:  // a symbolic link where a file was to be written
-            return dosError::kAccessDenied;
-        case EMFILE:
-        case ENFILE:
-            return dosError::kTooManyOpenFiles;
-        case ENOSPC:
-        case EDQUOT:
-            return dosError::kDiskFull;
-        default:
-            return dosError::kIoFault;
+// The files of a disk: its own, or those of the host folder it names.
+std::shared_ptr<DiskFiles> filesOf(const Disk& disk) {
+    return disk.files ? disk.files : folderFiles(disk.directory, disk.capacity);
+}
+
+// The disk in the drive, for a file operation.
+struct InDrive {
+    int index = -1;
+    const Disk* disk = nullptr;
+    std::shared_ptr<DiskFiles> files;  // empty when no operation can use the disk
+    bool writeProtected() const { return disk->writeProtected || files->writeProtected(); }
+};
+
+// The disk in the drive, or one without files and lastError set.
+InDrive usableDisk(Machine& m) {
+    const Disk* disk = diskInDrive(m.drive);
+    if (disk) {
+        auto files = filesOf(*disk);
+        if (files->ready()) return InDrive{m.drive.current, disk, std::move(files)};
     }
+    m.drive.lastError = dosError::kDriveNotReady;
+    return {};
+}
+
+// The name under which the disk holds `name`: ignoring case and trailing blanks; the same
+// spelling first, else the first in order.
+std::optional<std::string> findOnDisk(DiskFiles& files, std::string_view name) {
+    if (isRefusedName(name)) return std::nullopt;
+    name = dosName(name);
+    if (files.fileSize(name) >= 0) return std::string(name);
+    std::optional<std::string> found;
+    for (std::string& stored : files.names()) {
+        if (sameIgnoringCase(dosName(stored), name) && (!found || stored < *found))
+            found = std::move(stored);
+    }
+    return found;
 }
 
 OpenFile* handleFile(Machine& m, int handle) {
@@ -66,8 +87,9 @@ OpenFile* handleFile(Machine& m, int handle) {
     return m.drive.handles[index].get();
 }
 
-int addHandle(Machine& m, int fd, bool writable) {
-    auto file = std::make_shared<OpenFile>(OpenFile{fd, m.drive.current, writable});
+int addHandle(Machine& m, const InDrive& d, std::unique_ptr<DiskFile> opened, OpenMode mode) {
+    auto file = std::make_shared<OpenFile>(OpenFile{
+        d.files, std::move(opened), d.index, mode != OpenMode::Write, mode != OpenMode::Read});
     for (std::size_t i = 0; i < m.drive.handles.size(); ++i) {
         if (!m.drive.handles[i]) {
             m.drive.handles[i] = file;
@@ -78,123 +100,66 @@ int addHandle(Machine& m, int fd, bool writable) {
     return kFirstHandle + static_cast<int>(m.drive.handles.size() - 1);
 }
 
-// The disk that a file operation works on, or nullptr with lastError set.
-const Disk* usableDisk(Machine& m) {
-    const Disk* disk = diskInDrive(m.drive);
-    if (!disk) m.drive.lastError = dosError::kDriveNotReady;
-    return disk;
-}
-
-int refuseWrite(Machine& m) {
-    return failWith(m, dosError::kWriteProtected);
-}
-
-// A file's disk must still be in the drive.
+// A file can be used while its disk is in the drive and can be reached.
 bool fileReachable(Machine& m, const OpenFile& file) {
-    return m.drive.current == file.disk;
+    return m.drive.current == file.disk && file.files->ready();
+}
+
+// A file just created: its handle, with the host told.
+int created(Machine& m, const InDrive& d, OpenedFile opened) {
+    if (!opened.file) return failWith(m, opened.error);
+    const int handle = addHandle(m, d, std::move(opened.file), OpenMode::ReadWrite);
+    m.host.diskFilesChanged(m, d.index);
+    return handle;
+}
+
+// What a change of the disk's directory gave, with the host told when it was made.
+int changed(Machine& m, const InDrive& d, int result) {
+    if (result < 0) return failWith(m, -result);
+    m.host.diskFilesChanged(m, d.index);
+    return 0;
 }
 
 }  // namespace
 
-std::string_view dosName(std::string_view name) {
-    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-    return name;
-}
-
-bool isRefusedName(std::string_view name) {
-    name = dosName(name);
-    return name.empty() || name == "." || name == ".." ||
-           name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos;
-}
-
-std::optional<fs::path> findOnDisk(const Disk& disk, std::string_view name) {
-    if (isRefusedName(name)) return std::nullopt;
-    name = dosName(name);
-    std::error_code ec;
-    const fs::path exact = disk.directory / std::string(name);
-    if (fs::is_regular_file(exact, ec)) return exact;
-    std::optional<fs::path> found;
-    for (const auto& entry : fs::directory_iterator(disk.directory, ec)) {
-        const std::string entryName = entry.path().filename().string();
-        if (!sameIgnoringCase(dosName(entryName), name) || !entry.is_regular_file(ec)) continue;
-        if (!found || entryName < found->filename().string()) found = entry.path();
-    }
-    return found;
-}
-
-std::int64_t bytesOnDisk(const Disk& disk) {
-    std::int64_t total = 0;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(disk.directory, ec)) {
-        if (entry.is_regular_file(ec)) {
-            const auto size = entry.file_size(ec);
-            if (!ec) total += static_cast<std::int64_t>(size);
-        }
-    }
-    return total;
-}
-
 int dosOpen(Machine& m, std::string_view name, OpenMode mode) {
-    const Disk* disk = usableDisk(m);
-    if (!disk) return -dosError::kDriveNotReady;
-    const auto path = findOnDisk(*disk, name);
-    if (!path) return failWith(m, dosError::kFileNotFound);
+    const InDrive d = usableDisk(m);
+    if (!d.files) return -dosError::kDriveNotReady;
+    const auto stored = findOnDisk(*d.files, name);
+    if (!stored) return failWith(m, dosError::kFileNotFound);
     // A write-protected disk opens for writing, as on DOS; its writes fail.
-    const bool forWriting = mode != OpenMode::Read && !disk->writeProtected;
-    const int flags = !forWriting               ? O_RDONLY
-                      : mode == OpenMode::Write ? O_WRONLY | O_NOFOLLOW
-                                                : O_RDWR | O_NOFOLLOW;
-    const int fd = ::open(path->c_str(), flags | O_CLOEXEC);
-    if (fd < 0) return failWith(m, codeForErrno(errno));
-    return addHandle(m, fd, mode != OpenMode::Read);
+    OpenedFile opened = d.files->open(*stored, d.writeProtected() ? OpenMode::Read : mode);
+    if (!opened.file) return failWith(m, opened.error);
+    return addHandle(m, d, std::move(opened.file), mode);
 }
 
 int dosCreate(Machine& m, std::string_view name) {
-    const Disk* disk = usableDisk(m);
-    if (!disk) return -dosError::kDriveNotReady;
+    const InDrive d = usableDisk(m);
+    if (!d.files) return -dosError::kDriveNotReady;
     if (isRefusedName(name)) return failWith(m, dosError::kPathNotFound);
-    if (disk->writeProtected) return refuseWrite(m);
+    if (d.writeProtected()) return failWith(m, dosError::kWriteProtected);
     name = dosName(name);
-    const fs::path path = findOnDisk(*disk, name).value_or(disk->directory / std::string(name));
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return failWith(m, codeForErrno(errno));
-    const int handle = addHandle(m, fd, true);
-    m.host.diskFilesChanged(m, m.drive.current);
-    return handle;
+    const std::string target = findOnDisk(*d.files, name).value_or(std::string(name));
+    return created(m, d, d.files->create(target));
 }
 
 int dosCreateNew(Machine& m, std::string_view name) {
-    const Disk* disk = usableDisk(m);
-    if (!disk) return -dosError::kDriveNotReady;
+    const InDrive d = usableDisk(m);
+    if (!d.files) return -dosError::kDriveNotReady;
     if (isRefusedName(name)) return failWith(m, dosError::kPathNotFound);
     name = dosName(name);
-    if (findOnDisk(*disk, name)) return failWith(m, dosError::kFileExists);
-    if (disk->writeProtected) return refuseWrite(m);
-    // Exclusive and relative to the folder: whatever holds the name, even a link that points
-    // nowhere, makes it fail instead of being followed.
-    const int folder = ::open(disk->directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return failWith(m, codeForErrno(errno));
-    const int fd = ::openat(folder, std::string(name).c_str(),
-                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    const int err = errno;
-    ::close(folder);
-    if (fd < 0) return failWith(m, err == EEXIST ? dosError::kFileExists : codeForErrno(err));
-    return addHandle(m, fd, true);
+    if (findOnDisk(*d.files, name)) return failWith(m, dosError::kFileExists);
+    if (d.writeProtected()) return failWith(m, dosError::kWriteProtected);
+    return created(m, d, d.files->createNew(name));
 }
 
 int dosRead(Machine& m, int handle, std::span<std::uint8_t> into) {
     OpenFile* file = handleFile(m, handle);
     if (!file) return failWith(m, dosError::kInvalidHandle);
     if (!fileReachable(m, *file)) return failWith(m, dosError::kDriveNotReady);
-    std::size_t total = 0;
-    while (total < into.size()) {
-        const ssize_t got = ::read(file->fd, into.data() + total, into.size() - total);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return failWith(m, codeForErrno(errno));
-        if (got == 0) break;
-        total += static_cast<std::size_t>(got);
-    }
-    return static_cast<int>(total);
+    if (!file->readable) return failWith(m, dosError::kAccessDenied);
+    const int got = file->file->read(into);
+    return got < 0 ? failWith(m, -got) : got;
 }
 
 int dosWrite(Machine& m, int handle, std::span<const std::uint8_t> from) {
@@ -205,44 +170,22 @@ int dosWrite(Machine& m, int handle, std::span<const std::uint8_t> from) {
     OpenFile* file = handleFile(m, handle);
     if (!file) return failWith(m, dosError::kInvalidHandle);
     if (!fileReachable(m, *file)) return failWith(m, dosError::kDriveNotReady);
-    const Disk& disk = m.drive.disks[file->disk];
-    if (disk.writeProtected) return refuseWrite(m);
+    if (m.drive.disks[file->disk].writeProtected || file->files->writeProtected())
+        return failWith(m, dosError::kWriteProtected);
     if (!file->writable) return failWith(m, dosError::kAccessDenied);
-    std::size_t allowed = from.size();
-    if (disk.capacity) {
-        struct stat st {};
-        ::fstat(file->fd, &st);
-        const off_t pos = ::lseek(file->fd, 0, SEEK_CUR);
-        const std::int64_t growth =
-            std::max<std::int64_t>(0, pos + static_cast<std::int64_t>(from.size()) - st.st_size);
-        const std::int64_t free = std::max<std::int64_t>(0, *disk.capacity - bytesOnDisk(disk));
-        if (growth > free) allowed = from.size() - static_cast<std::size_t>(growth - free);
-    }
-    std::size_t total = 0;
-    while (total < allowed) {
-        const ssize_t put = ::write(file->fd, from.data() + total, allowed - total);
-        if (put < 0 && errno == EINTR) continue;
-        if (put < 0) {
-            if (errno == ENOSPC || errno == EDQUOT) break;
-            return failWith(m, codeForErrno(errno));
-        }
-        total += static_cast<std::size_t>(put);
-    }
-    if (total < from.size()) m.drive.lastError = dosError::kDiskFull;
-    if (total > 0) m.host.diskFilesChanged(m, file->disk);
-    return static_cast<int>(total);
+    const int put = file->file->write(from);
+    if (put < 0) return failWith(m, -put);
+    if (put < static_cast<int>(from.size())) m.drive.lastError = dosError::kDiskFull;
+    if (put > 0) m.host.diskFilesChanged(m, file->disk);
+    return put;
 }
 
 long dosSeek(Machine& m, int handle, long offset, SeekFrom from) {
     OpenFile* file = handleFile(m, handle);
     if (!file) return failWith(m, dosError::kInvalidHandle);
     if (!fileReachable(m, *file)) return failWith(m, dosError::kDriveNotReady);
-    const int whence = from == SeekFrom::Start     ? SEEK_SET
-                       : from == SeekFrom::Current ? SEEK_CUR
-                                                   : SEEK_END;
-    const off_t pos = ::lseek(file->fd, offset, whence);
-    if (pos < 0) return failWith(m, codeForErrno(errno));
-    return static_cast<long>(pos);
+    const long pos = file->file->seek(offset, from);
+    return pos < 0 ? failWith(m, static_cast<int>(-pos)) : pos;
 }
 
 int dosClose(Machine& m, int handle) {
@@ -251,66 +194,58 @@ int dosClose(Machine& m, int handle) {
     const bool reachable = fileReachable(m, *file);
     const bool written = file->writable;
     const int disk = file->disk;
-    const int result = ::close(file->fd);
-    const int err = errno;
+    const int result = file->file->close();
     m.drive.handles[handle - kFirstHandle].reset();
     // A file whose disk left the drive was not finished on it.
     if (!reachable) return failWith(m, dosError::kDriveNotReady);
-    if (result < 0) return failWith(m, codeForErrno(err));
+    if (result < 0) return failWith(m, -result);
     if (written) m.host.diskFilesChanged(m, disk);
     return 0;
 }
 
+void dosCloseAll(Machine& m) {
+    for (auto& handle : m.drive.handles) handle.reset();
+}
+
 int dosDelete(Machine& m, std::string_view name) {
-    const Disk* disk = usableDisk(m);
-    if (!disk) return -dosError::kDriveNotReady;
-    const auto path = findOnDisk(*disk, name);
-    if (!path) return failWith(m, dosError::kFileNotFound);
-    if (disk->writeProtected) return refuseWrite(m);
-    if (::unlink(path->c_str()) < 0) return failWith(m, codeForErrno(errno));
-    m.host.diskFilesChanged(m, m.drive.current);
-    return 0;
+    const InDrive d = usableDisk(m);
+    if (!d.files) return -dosError::kDriveNotReady;
+    const auto stored = findOnDisk(*d.files, name);
+    if (!stored) return failWith(m, dosError::kFileNotFound);
+    if (d.writeProtected()) return failWith(m, dosError::kWriteProtected);
+    return changed(m, d, d.files->remove(*stored));
 }
 
 int dosRename(Machine& m, std::string_view from, std::string_view to) {
-    const Disk* disk = usableDisk(m);
-    if (!disk) return -dosError::kDriveNotReady;
-    const auto source = findOnDisk(*disk, from);
+    const InDrive d = usableDisk(m);
+    if (!d.files) return -dosError::kDriveNotReady;
+    const auto source = findOnDisk(*d.files, from);
     if (!source) return failWith(m, dosError::kFileNotFound);
     if (isRefusedName(to)) return failWith(m, dosError::kAccessDenied);
-    if (disk->writeProtected) return refuseWrite(m);
+    if (d.writeProtected()) return failWith(m, dosError::kWriteProtected);
     to = dosName(to);
-    const fs::path target = findOnDisk(*disk, to).value_or(disk->directory / std::string(to));
-    if (::rename(source->c_str(), target.c_str()) < 0) return failWith(m, codeForErrno(errno));
-    m.host.diskFilesChanged(m, m.drive.current);
-    return 0;
+    const std::string target = findOnDisk(*d.files, to).value_or(std::string(to));
+    return changed(m, d, d.files->rename(*source, target));
 }
 
 std::int32_t dosFreeSpace(Machine& m) {
     const Disk* disk = diskInDrive(m.drive);
     if (!disk) return -1;
-    std::int64_t free = 0;
-    if (disk->capacity) {
-        free = std::max<std::int64_t>(0, *disk->capacity - bytesOnDisk(*disk));
-    } else {
-        struct statvfs vfs {};
-        if (::statvfs(disk->directory.c_str(), &vfs) < 0) return -1;
-        free = static_cast<std::int64_t>(vfs.f_bavail) * static_cast<std::int64_t>(vfs.f_frsize);
-    }
+    const auto files = filesOf(*disk);
+    const std::int64_t free = files->ready() ? files->freeBytes() : -1;
+    if (free < 0) return -1;
     return static_cast<std::int32_t>(
         std::min<std::int64_t>(free, std::numeric_limits<std::int32_t>::max()));
 }
 
 int dosFindFirst(Machine& m, std::string_view name, DosFoundFile* found) {
-    const Disk* disk = usableDisk(m);
-    if (!disk) return -dosError::kDriveNotReady;
-    const auto path = findOnDisk(*disk, name);
-    if (!path) return failWith(m, dosError::kNoMoreFiles);
+    const InDrive d = usableDisk(m);
+    if (!d.files) return -dosError::kDriveNotReady;
+    const auto stored = findOnDisk(*d.files, name);
+    if (!stored) return failWith(m, dosError::kNoMoreFiles);
     if (found) {
-        std::error_code ec;
-        found->name = path->filename().string();
-        const auto size = fs::file_size(*path, ec);
-        found->size = ec ? 0 : static_cast<std::int64_t>(size);
+        found->name = *stored;
+        found->size = std::max<std::int64_t>(0, d.files->fileSize(*stored));
     }
     return 0;
 }

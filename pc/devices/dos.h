@@ -44,6 +44,8 @@ struct DosFoundFile {
 // 4Eh: 0 when found, filling `found` when given.
 int dosFindFirst(Machine& m, std::string_view name, DosFoundFile* found = nullptr);
 int dosLastError(const Machine& m);  // 59h, simplified
+// Closes every file the program left open, as DOS does when a program ends.
+void dosCloseAll(Machine& m);
 
 // 0Bh: true when a key is waiting (keys typed ahead; never with a key script).
 bool dosKeyAvailable(Machine& m);

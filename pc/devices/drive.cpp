@@ -1,7 +1,5 @@
 #include "pc/devices/drive.h"
 
-#include "pc/devices/drive_files.h"
-
 namespace pc {
 
 void insertNextDisk(Drive& drive) {
@@ -31,6 +29,14 @@ std::string driveLabel(const Drive& drive) {
     return "disk " + std::to_string(drive.current + 1) + ": " +
            (disk->name.empty() ? disk->spec : disk->name) +
            (disk->writeProtected ? " (write-protected)" : "");
+}
+
+std::string diskName(const Disk& disk) {
+    if (!disk.name.empty()) return disk.name;
+    std::filesystem::path folder = disk.directory;
+    if (!folder.has_filename()) folder = folder.parent_path();  // written with a last '/'
+    const std::string name = folder.filename().string();
+    return name.empty() ? disk.spec : name;
 }
 
 }  // namespace pc

@@ -1,4 +1,5 @@
-// Drive A: a list of disks (host directories), one of them or none in the drive.
+// Drive A: a list of disks (host folders, or disks kept by the host), one of them or none in
+// the drive.
 #pragma once
 
 #include <cstdint>
@@ -10,15 +11,20 @@
 
 namespace pc {
 
+class DiskFiles;  // disk_files.h
+
 struct Disk {
     std::filesystem::path directory;
     std::optional<std::int64_t> capacity;  // DIR@BYTES: a floppy of this many bytes
     std::string spec;                      // DIR or DIR@BYTES as given in PC_DRIVE_A
     bool writeProtected = false;           // ,ro: every create, write, rename and delete fails
     std::string name{};                    // ,name=NAME: what the hosts call it
+    // Where the files are kept when they are not the folder `directory` (of `capacity`
+    // bytes): a MemoryDisk, say.
+    std::shared_ptr<DiskFiles> files{};
 };
 
-struct OpenFile;  // defined in drive.cpp
+struct OpenFile;  // drive_files.h
 
 struct Drive {
     std::vector<Disk> disks;
@@ -52,5 +58,7 @@ void ejectDisk(Drive& drive);
 const Disk* diskInDrive(const Drive& drive);
 // Names the disk in the drive (its name, else its spec), or "no disk".
 std::string driveLabel(const Drive& drive);
+// The name a disk goes by: its name in PC_DRIVE_A, else its folder's name.
+std::string diskName(const Disk& disk);
 
 }  // namespace pc

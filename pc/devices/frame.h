@@ -29,6 +29,13 @@ inline void setPixel(FrameBuffer& frame, int x, int line, std::uint8_t colour) {
     byte = static_cast<std::uint8_t>((byte & ~(3 << shift)) | ((colour & 3) << shift));
 }
 
+// A rectangle of pixels (of the frame, or of a host's window).
+struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool empty() const { return width <= 0 || height <= 0; }
+    bool operator==(const PixelRect&) const = default;
+};
+
 struct Rgb {
     std::uint8_t r, g, b;
 };

@@ -1,6 +1,8 @@
 #include "pc/devices/video.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "pc/devices/font.h"
 
@@ -58,6 +60,63 @@ void writeCharAndAttribute(Video& video, std::uint8_t code, std::uint8_t attribu
             }
         }
     }
+}
+
+std::vector<PixelRect> takeFrameChanges(Video& video) {
+    std::vector<PixelRect> changes;
+    if (!video.everTaken) {
+        video.taken = video.frame;
+        video.everTaken = true;
+        changes.push_back({0, 0, kScreenWidth, kScreenHeight});
+        return changes;
+    }
+    // Lines that changed, next to each other, make one rectangle as wide as their changes.
+    int first = 0, last = 0;  // bytes of the open rectangle, last excluded
+    bool open = false;
+    for (int line = 0; line < kScreenHeight; ++line) {
+        const std::size_t at = static_cast<std::size_t>(lineOffset(line));
+        const std::uint8_t* now = video.frame.data() + at;
+        std::uint8_t* was = video.taken.data() + at;
+        if (std::memcmp(now, was, kBytesPerLine) == 0) {
+            open = false;
+            continue;
+        }
+        int from = 0, to = kBytesPerLine;
+        while (now[from] == was[from]) ++from;
+        while (now[to - 1] == was[to - 1]) --to;
+        std::memcpy(was + from, now + from, static_cast<std::size_t>(to - from));
+        if (open) {
+            first = std::min(first, from);
+            last = std::max(last, to);
+            PixelRect& r = changes.back();
+            r.x = first * 4;
+            r.width = (last - first) * 4;
+            ++r.height;
+        } else {
+            first = from;
+            last = to;
+            changes.push_back({first * 4, line, (last - first) * 4, 1});
+            open = true;
+        }
+    }
+    // Too many: the two closest neighbours become one, until few enough are left.
+    while (changes.size() > kMaxFrameChanges) {
+        std::size_t closest = 0;
+        int gap = kScreenHeight;
+        for (std::size_t i = 0; i + 1 < changes.size(); ++i) {
+            const int g = changes[i + 1].y - (changes[i].y + changes[i].height);
+            if (g < gap) {
+                gap = g;
+                closest = i;
+            }
+        }
+        PixelRect& a = changes[closest];
+        const PixelRect& b = changes[closest + 1];
+        const int x0 = std::min(a.x, b.x), x1 = std::max(a.x + a.width, b.x + b.width);
+        a = {x0, a.y, x1 - x0, b.y + b.height - a.y};
+        changes.erase(changes.begin() + static_cast<std::ptrdiff_t>(closest) + 1);
+    }
+    return changes;
 }
 
 }  // namespace pc

@@ -1,14 +1,15 @@
 // Disk faults through whole runs of quizzatron: a floppy that fills at every byte of a save,
-// a disk taken out before and during a save, a read-only disk, and missing or cut program
-// disk files. No earlier save is ever damaged.
+// a disk taken out before and during a save, a bad block anywhere in a save, a read-only
+// disk, and missing or cut program disk files. No earlier save is ever damaged.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "pc/devices/memory_disk.h"
 #include "tests/abuse/disks.h"
 #include "tests/abuse/knowledge_files.h"
 #include "tests/abuse/played.h"
@@ -127,36 +128,47 @@ TEST_F(Faults, ADiskTakenOutDuringAFailedSaveLeavesNoGameThatReadsWrongly) {
     }
 }
 
-// Runs `body` as a user that directory permissions bind: the test's own when it is not root,
-// otherwise nobody, in a child process. The child exits 0 when `body` found nothing wrong.
-template <class Body>
-void runBoundByPermissions(Body body) {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
-    // Quick exit: no leak check in a process whose user changed.
-    ::_exit(body() ? 0 : 1);
+TEST_F(Faults, ABadBlockAnywhereInASaveKeepsTheEarlierSave) {
+    const std::string big = abuse::bigGame().bytes();
+    data.put("BIG", big);
+    const std::int64_t blocks = (static_cast<std::int64_t>(big.size()) + 511) / 512;
+    ASSERT_GT(blocks, 1);
+    for (std::int64_t block = 0; block < blocks; ++block) {
+        auto bad = std::make_shared<pc::MemoryDisk>();
+        bad->put("MY GAME", kOldSave);
+        bad->faults.writeFaultAtBlock = block;
+        // The trouble is reported, the disk checked, and the save asked again; NO ends it.
+        const Played r =
+            abuse::playQuizzatron(kRememberBig + kSaveAsMyGame + "\nNO\n",
+                                  {program.disk(), data.disk(), pc::memoryDisk(bad, "bad block")});
+        const std::string context = "block " + std::to_string(block);
+        EXPECT_EQ(bad->bytesWritten(), block * pc::MemoryDisk::kBlockBytes) << context;
+        const int trouble = r.find("I'M HAVING TROUBLE REMEMBERING.");
+        ASSERT_GE(trouble, 0) << context;
+        EXPECT_EQ(abuse::prompt(r.screens.at(trouble)), kCheckDisk) << context;
+        EXPECT_EQ(bad->files(), (std::map<std::string, std::string>{{"MY GAME", kOldSave}}))
+            << context;
+        EXPECT_TRUE(asksAboutBig(r)) << context;
+        if (HasFailure()) return;
+    }
 }
 
 TEST_F(Faults, AReadOnlyDiskRefusesTheSaveAndKeepsTheEarlierOne) {
-    floppy.put("MY GAME", kOldSave);
-    for (const ScratchDisk* disk : {&program, &floppy}) {
-        ::chmod(disk->dir.c_str(), 0755);
-        for (const auto& [name, bytes] : disk->files()) ::chmod((disk->dir / name).c_str(), 0644);
-    }
-    ::chmod(floppy.dir.c_str(), 0555);
+    auto readOnly = std::make_shared<pc::MemoryDisk>();
+    readOnly->put("MY GAME", kOldSave);
+    readOnly->faults.writeProtected = true;
     // A new game that learns BALL, saved on the read-only disk (disk 2): the file cannot be
     // made, the window is cleared for the check-disk request, and the save is asked again.
     const std::string keys = "NEW\nBALL\nIT IS ROUND\nNO\nY\nYES\nMY GAME\n<DISK:2>\n\nNO\n";
-    const auto check = [&] {
-        const Played r = abuse::playQuizzatron(keys, {program.disk(), floppy.disk()});
-        const int asked = r.find("Please check your disk");
-        return asked >= 0 && abuse::window(r.screens.at(asked)).empty() &&
-               abuse::prompt(r.screens.at(asked)) == kCheckDisk &&
-               abuse::window(r.screens.at(asked + 1)).starts_with("DO YOU WANT ME TO SAVE") &&
-               abuse::window(r.screens.back()).starts_with("Hi!") &&
-               floppy.files() == std::map<std::string, std::string>{{"MY GAME", kOldSave}};
-    };
-    EXPECT_EXIT(runBoundByPermissions(check), testing::ExitedWithCode(0), "");
-    ::chmod(floppy.dir.c_str(), 0755);
+    const Played r =
+        abuse::playQuizzatron(keys, {program.disk(), pc::memoryDisk(readOnly, "read-only")});
+    const int asked = r.find("Please check your disk");
+    ASSERT_GE(asked, 0);
+    EXPECT_EQ(abuse::window(r.screens.at(asked)), "");
+    EXPECT_EQ(abuse::prompt(r.screens.at(asked)), kCheckDisk);
+    EXPECT_TRUE(abuse::window(r.screens.at(asked + 1)).starts_with("DO YOU WANT ME TO SAVE"));
+    EXPECT_TRUE(abuse::window(r.screens.back()).starts_with("Hi!"));
+    EXPECT_EQ(readOnly->files(), (std::map<std::string, std::string>{{"MY GAME", kOldSave}}));
 }
 
 // ---------------------------------------------------------------------------------------------

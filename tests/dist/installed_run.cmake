@@ -49,3 +49,17 @@ file(GLOB strays ${WORK}/cwd/* ${disk}/ROUND)
 if(strays)
   message(FATAL_ERROR "the game wrote beside the data disk: ${strays}")
 endif()
+
+# The window comes from the hosts' module installed beside the program (SDL's dummy video
+# driver, asked for by name, stands in for a display).
+file(GLOB module ${WORK}/root/opt/qz/lib*/quizzatron/pc-hosts.so
+     ${WORK}/root/opt/qz/lib*/*/quizzatron/pc-hosts.so)
+if(NOT module)
+  message(FATAL_ERROR "the hosts' module is not installed")
+endif()
+execute_process(COMMAND ${clean} PC_DISPLAY=window SDL_VIDEODRIVER=dummy PC_SOUND=off
+                        PC_KEYS=${KEYS} ${game}
+                WORKING_DIRECTORY ${WORK}/cwd RESULT_VARIABLE status ERROR_VARIABLE err)
+if(NOT status EQUAL 124)
+  message(FATAL_ERROR "the installed game in a window ended with ${status}: ${err}")
+endif()

@@ -11,6 +11,7 @@
 #include "pc/devices/font.h"
 #include "pc/devices/frame.h"
 #include "pc/devices/machine.h"
+#include "pc/devices/memory_disk.h"
 #include "pc/devices/video.h"
 #include "tests/support/scripted_host.h"
 
@@ -261,6 +262,9 @@ TEST_F(DriveA, TheHostIsToldOfEachChangeToADisksFiles) {
     EXPECT_EQ(changesOf([&] { pc::dosClose(m, h); }), second);
     EXPECT_EQ(changesOf([&] { pc::dosRename(m, "NEW", "NEWER"); }), second);
     EXPECT_EQ(changesOf([&] { pc::dosDelete(m, "newer"); }), second);
+    EXPECT_EQ(changesOf([&] { h = pc::dosCreateNew(m, "WORK"); }), second);
+    EXPECT_EQ(changesOf([&] { pc::dosCreateNew(m, "work"); }), none);
+    pc::dosClose(m, h);
 
     // A file written on disk 1 and closed after its disk left the drive changed nothing more.
     pc::insertDisk(m.drive, 0);
@@ -296,7 +300,17 @@ TEST(Host, StandardErrorAndTheEndOfTheKeysGoThroughThePort) {
 }
 
 TEST_F(DriveA, ReadOnlyDiskRefusesCreation) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root ignores directory permissions";
+    // A medium that refuses writing, whoever runs the test.
+    auto files = std::make_shared<pc::MemoryDisk>();
+    files->faults.writeProtected = true;
+    m.drive.disks.push_back(pc::memoryDisk(files, "read-only"));
+    pc::insertDisk(m.drive, 2);
+    EXPECT_EQ(pc::dosCreate(m, "X"), -19);
+    EXPECT_TRUE(files->files().empty());
+    // A folder that its permissions make read-only is the host's access denied. Root passes
+    // through permissions, so only another user can see that.
+    if (::geteuid() == 0) return;
+    pc::insertDisk(m.drive, 0);
     fs::permissions(root / "one", fs::perms::owner_read | fs::perms::owner_exec);
     EXPECT_EQ(pc::dosCreate(m, "X"), -5);
     fs::permissions(root / "one", fs::perms::owner_all);

@@ -1,16 +1,22 @@
-// The window host's arithmetic and keyboard, and the speaker's feeding of the sound device.
+// The window host's keyboard and the speaker's feeding of the sound device.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "pc/devices/machine.h"
 #include "pc/devices/speaker.h"
+#include "pc/devices/video.h"
 #include "pc/hosts/shared/sound/speaker_sound.h"
 #include "pc/hosts/shared/tone.h"
 #include "pc/hosts/shared/typed_char.h"
 #include "pc/hosts/window/frame_scale.h"
+#include "pc/hosts/window/notice.h"
+#include "pc/hosts/window/window_display.h"
 #include "pc/hosts/window/window_keys.h"
+#include "tests/support/scripted_host.h"
 
 namespace {
 
@@ -18,44 +24,6 @@ using pc::charKey;
 using pc::extendedKey;
 using pc::HostAction;
 using pc::Key;
-
-// --- scaling ---------------------------------------------------------------------------
-
-struct PlacementCase {
-    int width, height;
-    int blockW, blockH, x, y;
-};
-
-TEST(FramePlacement, WholeBlocksNearTheCrtShapeCentred) {
-    const PlacementCase cases[] = {
-        {1600, 1200, 5, 6, 0, 0},      // exact 4:3
-        {640, 480, 2, 2, 0, 40},       // no block near 1.2 fits: the nearest, largest
-        {3000, 1000, 4, 5, 860, 0},    // wide: letterboxed left and right
-        {1920, 1080, 4, 5, 320, 40},   // 1.25 is near enough, and larger than 5 x 5
-        {3840, 2160, 8, 10, 640, 80},  // a HiDPI drawable of a 1920 x 1080 window
-        {1600, 1199, 4, 5, 160, 99},   // one pixel short of 5 x 6
-        {320, 200, 1, 1, 0, 0},
-    };
-    for (const PlacementCase& c : cases) {
-        const pc::FramePlacement p = pc::placeFrame(c.width, c.height);
-        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-        EXPECT_EQ(p.blockWidth, c.blockW);
-        EXPECT_EQ(p.blockHeight, c.blockH);
-        EXPECT_EQ(p.width, 320 * c.blockW);
-        EXPECT_EQ(p.height, 200 * c.blockH);
-        EXPECT_EQ(p.x, c.x);
-        EXPECT_EQ(p.y, c.y);
-    }
-}
-
-TEST(FramePlacement, ATinyWindowGetsTheFrameScaledDownAt4To3) {
-    const pc::FramePlacement p = pc::placeFrame(200, 300);
-    EXPECT_EQ(p.blockWidth, 0);
-    EXPECT_EQ(p.width, 200);
-    EXPECT_EQ(p.height, 150);
-    EXPECT_EQ(p.x, 0);
-    EXPECT_EQ(p.y, 75);
-}
 
 // --- keys ------------------------------------------------------------------------------
 
@@ -117,6 +85,9 @@ TEST(WindowKeys, HostKeysAndKeysThatTypeText) {
         {SDLK_RETURN, KMOD_LALT, HostAction::ToggleFullScreen},
         {SDLK_F4, KMOD_LCTRL, HostAction::NextDisk},
         {SDLK_F5, KMOD_RCTRL, HostAction::Screenshot},
+        {SDLK_F4, KMOD_LCTRL | KMOD_LSHIFT, HostAction::EjectDisk},
+        {SDLK_v, KMOD_LCTRL, HostAction::Paste},
+        {SDLK_INSERT, KMOD_LSHIFT, HostAction::Paste},
     };
     for (const Case& c : actions) {
         const pc::KeyDownResult r = pc::decodeKeyDown(keysym(c.sym, c.mod));
@@ -155,6 +126,115 @@ TEST(WindowKeys, AKeyTakenFromItsEventIsNotDeliveredAgainAsText) {
     pc::takeKeyDown(decoder, keysym(SDLK_LSHIFT, KMOD_LSHIFT));
     EXPECT_TRUE(pc::takeTextInput(decoder, "x").empty());
     EXPECT_EQ(pc::takeTextInput(decoder, "y"), std::vector<Key>{charKey('y')});
+}
+
+TEST(WindowKeys, PastedTextTypesOnlyWhatThePcHasKeysFor) {
+    const auto codes = [](std::string_view text) {
+        std::string typed;
+        for (const Key& key : pc::pastedKeys(text)) {
+            EXPECT_EQ(key.scan, 0);
+            typed += static_cast<char>(key.code);
+        }
+        return typed;
+    };
+    EXPECT_EQ(codes("IT IS RED\nNO\n"), "IT IS RED\rNO\r");
+    EXPECT_EQ(codes("A\r\nB\rC"), "A\rB\rC");  // every kind of line break, once
+    EXPECT_EQ(codes("a\tb"), "a\tb");
+    // No key on the PC: accented letters, a euro sign, an emoji, control characters.
+    EXPECT_EQ(codes("caf\xC3\xA9 \xE2\x82\xAC"
+                    "5 \xF0\x9F\x99\x82!\x01\x7F"),
+              "caf 5 !");
+    EXPECT_EQ(codes("\xC3"), "");  // cut short
+}
+
+// --- the window itself, on SDL's display-less driver --------------------------------------
+
+struct DummyWindow : ::testing::Test {
+    void SetUp() override {
+        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+        display = pc::makeWindowDisplay(pc::DisplaySettings{false, "", false});
+        ASSERT_TRUE(display);
+        m.drive.disks.push_back(pc::Disk{"/tmp/program disk", std::nullopt, "a"});
+        m.drive.disks.push_back(pc::Disk{"/tmp/data disk", std::nullopt, "b"});
+        pc::setVideoMode(m.video, 4);
+    }
+    void TearDown() override {
+        display.reset();
+        ::unsetenv("SDL_VIDEODRIVER");
+    }
+    static void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1); }
+    static SDL_Event keyDown(SDL_Keycode sym, Uint16 mod) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym = keysym(sym, mod);
+        return e;
+    }
+    std::string typedAtWaits(int waits) {
+        std::string typed;
+        for (int i = 0; i < waits; ++i) {
+            const auto key = display->waitKey(m);
+            if (!key) break;
+            typed += static_cast<char>(key->code);
+            // Keys the program finds typed ahead between its waits are none of the paste.
+            EXPECT_TRUE(display->pollKeys(m).empty());
+        }
+        return typed;
+    }
+    std::unique_ptr<pc::Display> display;
+    qz_test::ScriptedHost host;
+    pc::Machine m{host};
+};
+
+TEST_F(DummyWindow, PastedAndDroppedTextIsTypedOneKeyAtEachWait) {
+    SDL_SetClipboardText("IT IS \xC3\xA9RED\r\n");
+    push(keyDown(SDLK_v, KMOD_LCTRL));
+    EXPECT_EQ(typedAtWaits(10), "IT IS RED\r");
+    SDL_Event drop{};
+    drop.type = SDL_DROPTEXT;
+    drop.drop.file = SDL_strdup("NO\n");
+    push(drop);
+    push(keyDown(SDLK_INSERT, KMOD_LSHIFT));  // the clipboard again, after the dropped text
+    EXPECT_EQ(typedAtWaits(13), "NO\rIT IS RED\r");
+}
+
+TEST_F(DummyWindow, ShowsTheFrameAndTheDrivesNoticeAfterAChange) {
+    pc::setPixel(m.video.frame, 160, 100, 3);
+    display->show(m);
+    SDL_Window* window = SDL_GetWindowFromID(1);
+    ASSERT_NE(window, nullptr);
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    ASSERT_NE(surface, nullptr);
+    const pc::FramePlacement p = pc::placeFrame(surface->w, surface->h);
+    const auto pixel = [&](int x, int y) {
+        Uint8 r = 0, g = 0, b = 0;
+        const auto* row = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
+        SDL_GetRGB(reinterpret_cast<const Uint32*>(row)[x], surface->format, &r, &g, &b);
+        return (r << 16) | (g << 8) | b;
+    };
+    // The white pixel in the middle of the picture, black around it.
+    const int cx = p.x + (160 * p.width + p.width / 2) / 320;
+    const int cy = p.y + (100 * p.height + p.height / 2) / 200;
+    EXPECT_EQ(pixel(cx, cy), 0xFFFFFF);
+    EXPECT_EQ(pixel(p.x + 2, p.y + 2), 0);
+    std::string title = SDL_GetWindowTitle(window);
+    EXPECT_NE(title.find("Drive A: program disk - Ctrl+F4: next disk"), std::string::npos) << title;
+
+    // Ctrl+F4 puts the next disk in, Ctrl+Shift+F4 takes it out: the title and the notice in
+    // the corner say so, and the shorter notice leaves nothing of the longer one.
+    push(keyDown(SDLK_F4, KMOD_LCTRL));
+    display->pollKeys(m);
+    const pc::NoticePlace longer = pc::placeNotice("Drive A: data disk", surface->h);
+    const int tailX = longer.box.x + longer.box.width - 2, tailY = longer.box.y + 1;
+    EXPECT_EQ(pixel(tailX, tailY), 0x202020);
+    push(keyDown(SDLK_F4, KMOD_LCTRL | KMOD_LSHIFT));
+    display->pollKeys(m);
+    EXPECT_EQ(m.drive.current, -1);
+    title = SDL_GetWindowTitle(window);
+    EXPECT_NE(title.find("Drive A: empty"), std::string::npos) << title;
+    const pc::NoticePlace notice = pc::placeNotice("Drive A: empty", surface->h);
+    ASSERT_LT(notice.box.x + notice.box.width, tailX);
+    EXPECT_EQ(pixel(notice.box.x + 1, notice.box.y + 1), 0x202020);
+    EXPECT_NE(pixel(tailX, tailY), 0x202020);
 }
 
 // --- speaker feed ----------------------------------------------------------------------

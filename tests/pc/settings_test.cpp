@@ -5,12 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "pc/devices/dos.h"
+#include "pc/hosts/shared/session.h"
 #include "pc/hosts/shared/settings_detail.h"
 #include "tests/support/scratch_disk.h"
 
@@ -44,6 +48,13 @@ TEST(Settings, TheDisplayByDefault) {
     EXPECT_EQ(read({{"PC_DISPLAY", "terminal"}, {"DISPLAY", ":0"}}).settings->display, K::Terminal);
     EXPECT_EQ(read({{"PC_DISPLAY", "none"}}).settings->display, K::None);
     EXPECT_EQ(read({{"PC_DISPLAY", "text"}, {"DISPLAY", ":0"}}).settings->display, K::Text);
+
+    // The terminal stands in for a window that cannot open only when the window was no more
+    // than a guess and the terminal is there.
+    EXPECT_TRUE(read({{"DISPLAY", ":0"}}, true, true).settings->terminalFallback);
+    EXPECT_FALSE(read({{"DISPLAY", ":0"}}, true, false).settings->terminalFallback);
+    EXPECT_FALSE(
+        read({{"PC_DISPLAY", "window"}, {"DISPLAY", ":0"}}, true, true).settings->terminalFallback);
 
     for (const auto& [in, out] : {std::pair{false, false}, {true, false}, {false, true}}) {
         const auto outcome = read({{"DISPLAY", ""}}, in, out);
@@ -398,6 +409,76 @@ TEST(ProgramSettings, HelpVersionAndNoOtherArgument) {
             EXPECT_TRUE(oneLineNaming(bad.err, program)) << bad.err;
         }
     }
+}
+
+// The programs map no window or sound library: the hosts that need them are a module,
+// loaded when a run asks for one.
+TEST(ProgramSettings, TheProgramsNeedNoWindowLibrary) {
+    for (const char* program : {"quizzatron", "progcopy"}) {
+        const std::string command = "readelf -d " + std::string(QZ_BIN_DIR) + "/" + program;
+        std::FILE* pipe = ::popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string needed;
+        char line[512];
+        while (std::fgets(line, sizeof line, pipe))
+            if (std::strstr(line, "(NEEDED)")) needed += line;
+        ASSERT_EQ(::pclose(pipe), 0) << command;
+        EXPECT_NE(needed.find("libc.so"), std::string::npos) << needed;
+        EXPECT_EQ(needed.find("SDL"), std::string::npos) << program << ":\n" << needed;
+    }
+}
+
+TEST(ProgramSettings, AWindowComesFromTheHostsModule) {
+    TempDir dir;
+    std::ofstream(dir / "keys") << "QUIT\n<ESC>\n";
+    std::filesystem::create_directory(dir / "disk");  // the trace stays off the disk
+    const Outcome run = runBinary("quizzatron",
+                                  {{"PC_DISPLAY", "window"},
+                                   {"SDL_VIDEODRIVER", "dummy"},
+                                   {"PC_SOUND", "off"},
+                                   {"PC_KEYS", dir / "keys"},
+                                   {"PC_TRACE", dir / "trace"},
+                                   {"PC_DRIVE_A", dir / "disk"}},
+                                  dir.str());
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::ifstream in(dir / "trace");
+    const std::string trace((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(trace.find("\nkey <ESC>\n"), std::string::npos) << trace;
+}
+
+// A display that cannot be opened, chosen only because DISPLAY was set, gives way to the
+// terminal, with one line from the window; asked for by name, it ends the run.
+TEST(Settings, AWindowThatCannotOpenGivesWayToTheTerminal) {
+    struct Closed final : pc::Display {
+        void show(pc::Machine&) override {}
+        std::optional<pc::Key> waitKey(pc::Machine&) override { return std::nullopt; }
+        std::vector<pc::Key> pollKeys(pc::Machine&) override { return {}; }
+        void playBurst(pc::Machine&, int, int, bool) override {}
+    };
+    std::vector<bool> windowAsked;
+    int terminals = 0;
+    const pc::HostChoice hosts[] = {
+        {pc::DisplayKind::Window,
+         [&](const pc::DisplaySettings& s) -> std::unique_ptr<pc::Display> {
+             windowAsked.push_back(s.terminalFallback);
+             return nullptr;
+         }},
+        {pc::DisplayKind::Terminal,
+         [&](const pc::DisplaySettings&) -> std::unique_ptr<pc::Display> {
+             ++terminals;
+             return std::make_unique<Closed>();
+         }},
+    };
+    const auto program = [](pc::Machine& m) { pc::dosReadKey(m); };
+    pc::Settings settings;
+    settings.display = pc::DisplayKind::Window;
+    settings.terminalFallback = true;
+    EXPECT_EQ(pc::runSession(settings, program, hosts), 0);  // the person closed the terminal
+    EXPECT_EQ(terminals, 1);
+    settings.terminalFallback = false;
+    EXPECT_EQ(pc::runSession(settings, program, hosts), 2);
+    EXPECT_EQ(terminals, 1);
+    EXPECT_EQ(windowAsked, (std::vector<bool>{true, false}));
 }
 
 }  // namespace

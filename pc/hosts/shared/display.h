@@ -31,6 +31,8 @@ struct Display {
 struct DisplaySettings {
     bool sound = true;        // PC_SOUND
     std::string textOptions;  // PC_TEXT, for the text host
+    // The terminal takes over when the window cannot open (the window says so in one line).
+    bool terminalFallback = false;
 };
 
 }  // namespace pc

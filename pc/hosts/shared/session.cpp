@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "pc/devices/dos.h"
-#include "pc/devices/drive_files.h"
 #include "pc/devices/speaker.h"
 #include "pc/hosts/shared/image.h"
 #include "pc/hosts/shared/keyscript_detail.h"
@@ -334,14 +333,22 @@ int Session::prepare(bool keepTrace, std::span<const HostChoice> hosts) {
     }
 
     if (settings_.display == DisplayKind::None) return 0;
-    for (const HostChoice& host : hosts) {
-        if (host.kind != settings_.display) continue;
-        display_ = host.make(DisplaySettings{settings_.sound, settings_.textOptions});
-        liveTrace_ = display_ && settings_.tracePath;
-        return display_ ? 0 : 2;
-    }
-    std::cerr << "PC_DISPLAY=" << displayName(settings_.display) << ": not available in this run\n";
-    return 2;
+    const auto open = [&](DisplayKind kind, bool terminalFallback) -> int {
+        for (const HostChoice& host : hosts) {
+            if (host.kind != kind) continue;
+            display_ = host.make(
+                DisplaySettings{settings_.sound, settings_.textOptions, terminalFallback});
+            liveTrace_ = display_ && settings_.tracePath;
+            return display_ ? 0 : 2;
+        }
+        std::cerr << "PC_DISPLAY=" << displayName(kind) << ": not available in this run\n";
+        return 2;
+    };
+    const bool fallback = settings_.display == DisplayKind::Window && settings_.terminalFallback;
+    const int status = open(settings_.display, fallback);
+    // The window has said in its one line that the terminal takes over.
+    if (status != 0 && fallback) return open(DisplayKind::Terminal, false);
+    return status;
 }
 
 // The outputs of a finished run. Returns false after a message when one could not be
@@ -384,11 +391,7 @@ int Session::run(const Program& program, RunResult* result) {
     display_.reset();
     if (!forTest_) std::cerr << heldError_ << std::flush;
     if (!scriptFailure_.empty()) std::cerr << scriptFailure_ << '\n';
-    // Like DOS at a program's exit, close what the program left open.
-    for (auto& handle : m.drive.handles) {
-        if (handle && handle->fd >= 0) ::close(handle->fd);
-        handle.reset();
-    }
+    dosCloseAll(m);
 
     const bool complete = finishOutputs(m, status);
     if (result) {

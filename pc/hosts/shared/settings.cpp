@@ -214,6 +214,7 @@ SettingsOutcome readSettings(const HostEnvironment& env) {
         settings.display = DisplayKind::None;
     } else if (valueOf(env, "DISPLAY") || valueOf(env, "WAYLAND_DISPLAY")) {
         settings.display = DisplayKind::Window;
+        settings.terminalFallback = env.stdinIsTerminal && env.stdoutIsTerminal;
     } else if (env.stdinIsTerminal && env.stdoutIsTerminal) {
         settings.display = DisplayKind::Terminal;
     } else {

@@ -23,6 +23,9 @@ struct Settings {
     std::optional<std::string> screenshotPath;
     bool sound = true;
     std::string textOptions;  // PC_TEXT
+    // The window was chosen only because a display seemed to be there, and standard input
+    // and output are terminals: when the window cannot open, the terminal shows the run.
+    bool terminalFallback = false;
 };
 
 }  // namespace pc

@@ -145,14 +145,6 @@ InputLine parseInputLine(std::string_view text, const std::vector<Disk>& disks) 
     return line;
 }
 
-std::string diskName(const Disk& disk) {
-    if (!disk.name.empty()) return disk.name;
-    std::filesystem::path folder = disk.directory;
-    if (!folder.has_filename()) folder = folder.parent_path();
-    const std::string name = folder.filename().string();
-    return name.empty() ? disk.spec : name;
-}
-
 std::string driveNote(const Drive& drive) {
     const Disk* disk = diskInDrive(drive);
     if (!disk) return "(drive A: empty)\n";

@@ -24,9 +24,6 @@ struct InputLine {
 // with "/"; "//" types a "/").
 InputLine parseInputLine(std::string_view line, const std::vector<Disk>& disks);
 
-// The name a disk goes by: its name in PC_DRIVE_A, else its folder's name.
-std::string diskName(const Disk& disk);
-
 // "(drive A: disk 2, data)" or "(drive A: empty)", with its line break.
 std::string driveNote(const Drive& drive);
 

@@ -1,9 +1,14 @@
 // The window host: the frame in an SDL2 window, keys from it, the speaker on the sound device.
+//
+// The picture is drawn by the processor into the window's own surface, with no GL context or
+// renderer (which would map a whole graphics stack for a 320 x 200 picture): at each tone or
+// wait for a key, only the frame's changed rectangles are converted, scaled and put on screen.
 #include "pc/hosts/window/window_display.h"
 
 #include <SDL.h>
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <iostream>
@@ -12,28 +17,47 @@
 
 #include "pc/devices/drive.h"
 #include "pc/devices/machine.h"
+#include "pc/devices/video.h"
 #include "pc/hosts/shared/host_screenshot.h"
 #include "pc/hosts/shared/sound/speaker_sound.h"
 #include "pc/hosts/window/frame_scale.h"
+#include "pc/hosts/window/notice.h"
 #include "pc/hosts/window/window_keys.h"
 
 namespace pc {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// How long the drive's notice stays after a drive change.
+constexpr auto kNoticeTime = std::chrono::seconds(2);
+
 struct WindowSize {
     int width, height;
 };
 
-// The largest of a few sizes that show the frame well and fit the screen.
+// The largest of a few 4:3 sizes that fit the screen (the first is whole 5 x 6 blocks).
 WindowSize initialWindowSize() {
     constexpr std::array<WindowSize, 5> sizes = {
-        {{1600, 1200}, {1280, 1000}, {960, 800}, {960, 720}, {640, 480}}};
+        {{1600, 1200}, {1280, 960}, {960, 720}, {800, 600}, {640, 480}}};
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return sizes.back();
     for (const WindowSize& size : sizes)
         if (size.width <= usable.w && size.height <= usable.h) return size;
     return sizes.back();
+}
+
+// The surface's pixels as the scaler writes them, when they are 32 bits of 8-bit channels.
+std::optional<PixelFormat> directFormat(const SDL_PixelFormat* f) {
+    if (f->BytesPerPixel != 4) return std::nullopt;
+    for (Uint32 mask : {f->Rmask, f->Gmask, f->Bmask})
+        if (mask == 0 || (mask >> __builtin_ctz(mask)) != 0xFF) return std::nullopt;
+    return PixelFormat{f->Rshift, f->Gshift, f->Bshift, f->Amask};
+}
+
+SDL_Rect toSdl(const PixelRect& r) {
+    return SDL_Rect{r.x, r.y, r.width, r.height};
 }
 
 class WindowDisplay final : public Display {
@@ -50,20 +74,32 @@ class WindowDisplay final : public Display {
   private:
     void handle(Machine& m, const SDL_Event& event);
     void act(Machine& m, HostAction action);
+    void paste(const char* text);
     void updateTitle(const Machine& m);
-    void present();
+    void draw(Machine& m);
+    bool prepareCanvas(Canvas& canvas, bool& resized);
     void pumpEvents(Machine& m);
+    int msUntilNoticeEnds() const;
 
     DisplaySettings settings_;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
+    SDL_Surface* shadow_ = nullptr;  // for a window surface of another pixel format
+    FrameScale scale_;
+    int canvasWidth_ = 0, canvasHeight_ = 0;
+    bool redrawAll_ = true;  // the window was exposed, resized or is new
     std::unique_ptr<SpeakerSound> sound_;
-    FrameBuffer shown_{};
-    bool frameShown_ = false;
+    bool soundProbed_ = false;
     std::string title_;
     std::string note_;  // said in the title until the next key
+    int shownDisk_ = 0;
+    bool diskKnown_ = false;
+    std::string noticeText_;
+    NoticePlace notice_;
+    bool noticeDrawn_ = false;    // on screen, at notice_
+    bool noticeChanged_ = false;  // its text changed since it was drawn
+    Clock::time_point noticeEnds_{};
     std::deque<Key> keys_;
+    std::deque<Key> pasted_;  // typed one at each wait, so that none is discarded as typed ahead
     KeyDecoder decoder_;
     bool closed_ = false;
     bool fullScreen_ = false;
@@ -71,82 +107,191 @@ class WindowDisplay final : public Display {
 
 WindowDisplay::~WindowDisplay() {
     sound_.reset();
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (shadow_) SDL_FreeSurface(shadow_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_Quit();
 }
 
 bool WindowDisplay::open() {
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // Waiting for a typed answer is no reason to keep the screen awake.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::cerr << "PC_DISPLAY=window: cannot open a window (" << SDL_GetError() << ")\n";
+    // Only the display the environment names is tried (unless SDL_VIDEODRIVER says
+    // otherwise): trying the others would have their libraries print their own complaints.
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* x11 = std::getenv("DISPLAY");
+    const bool onWayland = wayland && *wayland, onX11 = x11 && *x11;
+    if (onWayland || onX11)
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, onX11 ? (onWayland ? "x11,wayland" : "x11") : "wayland");
+    const auto cannot = [&](const std::string& why) {
+        if (settings_.terminalFallback) {
+            std::cerr << "no window on " << (onX11 ? "DISPLAY=" : "WAYLAND_DISPLAY=")
+                      << (onX11 ? x11 : wayland) << " (" << why
+                      << "): the game runs in this terminal\n";
+        } else {
+            std::cerr << "PC_DISPLAY=window: cannot open a window (" << why << ")\n";
+        }
         return false;
-    }
+    };
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return cannot(SDL_GetError());
     // With no display SDL falls back to drawing nowhere; a window nobody sees would wait
     // for keys for ever. Such a driver counts only when asked for by name.
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     const char* asked = std::getenv("SDL_VIDEODRIVER");
-    if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
-        std::cerr << "PC_DISPLAY=window: no display to open a window on\n";
-        return false;
-    }
+    if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked))
+        return cannot("no display to open it on");
+    // Where the display has surfaces of its own, the picture goes straight into the window's:
+    // no renderer behind it. (Elsewhere SDL gives the window a surface through a renderer.)
+    if (driver == "x11" || driver == "dummy") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const WindowSize size = initialWindowSize();
     window_ =
         SDL_CreateWindow(hostProgramName().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                          size.width, size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (renderer_)
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                     SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
-    if (!texture_) {
-        std::cerr << "PC_DISPLAY=window: cannot open a window (" << SDL_GetError() << ")\n";
-        return false;
-    }
-    SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenHeight);
+    if (!window_) return cannot(SDL_GetError());
+    // A window that cannot be drawn into would stay black while the program runs.
+    if (!SDL_GetWindowSurface(window_)) return cannot(SDL_GetError());
+    SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenHeight * 6 / 5);
+    SDL_EventState(SDL_DROPTEXT, SDL_ENABLE);
     SDL_StartTextInput();
-    sound_ = std::make_unique<SpeakerSound>(settings_.sound);
+    // The sound device is looked for at the first tone, after the first frame.
+    sound_ = std::make_unique<SpeakerSound>(settings_.sound, true);
     return true;
 }
 
 void WindowDisplay::updateTitle(const Machine& m) {
-    std::string title = hostProgramName() + " - drive A: " + driveLabel(m.drive);
-    if (!note_.empty()) title += " - " + note_;
+    const std::string title = windowTitle(hostProgramName(), m.drive, note_);
     if (title == title_) return;
     title_ = title;
     SDL_SetWindowTitle(window_, title_.c_str());
 }
 
-void WindowDisplay::present() {
-    int width = 0, height = 0;
-    if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return;
-    const FramePlacement place = placeFrame(width, height);
-    const SDL_Rect target{place.x, place.y, place.width, place.height};
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
-    SDL_RenderPresent(renderer_);
+// The canvas to draw into: the window's surface itself, or a surface of our own format that
+// is copied onto it. Tells when its size changed since the last frame.
+bool WindowDisplay::prepareCanvas(Canvas& canvas, bool& resized) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface || surface->w <= 0 || surface->h <= 0) return false;
+    resized = surface->w != canvasWidth_ || surface->h != canvasHeight_;
+    const std::optional<PixelFormat> direct = directFormat(surface->format);
+    if (resized) {
+        canvasWidth_ = surface->w;
+        canvasHeight_ = surface->h;
+        if (shadow_) SDL_FreeSurface(shadow_);
+        shadow_ = direct ? nullptr
+                         : SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32,
+                                                          SDL_PIXELFORMAT_XRGB8888);
+        if (!direct && !shadow_) return false;
+        scale_ = makeFrameScale(surface->w, surface->h, direct ? *direct : PixelFormat{});
+    }
+    SDL_Surface* target = shadow_ ? shadow_ : surface;
+    canvas.pixels = static_cast<std::uint32_t*>(target->pixels);
+    canvas.pitch = target->pitch / 4;
+    canvas.width = target->w;
+    canvas.height = target->h;
+    return true;
+}
+
+void WindowDisplay::draw(Machine& m) {
+    Canvas canvas;
+    bool resized = false;
+    if (!prepareCanvas(canvas, resized)) return;
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    const bool all = redrawAll_ || resized;
+    redrawAll_ = false;
+    std::vector<PixelRect> drawn;
+    if (all) {
+        for (std::uint32_t* row = canvas.pixels; row < canvas.pixels + canvas.pitch * canvas.height;
+             row += canvas.pitch)
+            std::fill(row, row + canvas.width, scale_.format.opaque);
+        scaleFrame(m.video.frame, scale_, {0, 0, kScreenWidth, kScreenHeight}, canvas);
+        takeFrameChanges(m.video);  // all of it is on screen now
+        drawn.push_back({0, 0, canvas.width, canvas.height});
+        noticeDrawn_ = false;
+    } else {
+        for (const PixelRect& changed : takeFrameChanges(m.video)) {
+            const PixelRect r = scaleFrame(m.video.frame, scale_, changed, canvas);
+            if (!r.empty()) drawn.push_back(r);
+        }
+    }
+
+    // The drive's notice lies over the picture's corner: drawn again over any change there,
+    // and where it no longer stands (its time is up, or a shorter one took its place) the
+    // picture under it comes back.
+    const bool noticeOn = !noticeText_.empty() && Clock::now() < noticeEnds_;
+    const NoticePlace place = noticeOn ? placeNotice(noticeText_, canvas.height) : NoticePlace{};
+    if (noticeDrawn_ && (!noticeOn || place.box != notice_.box)) {
+        const PixelRect& box = notice_.box;
+        for (int y = std::max(0, box.y); y < std::min(canvas.height, box.y + box.height); ++y)
+            std::fill(canvas.pixels + y * canvas.pitch + std::max(0, box.x),
+                      canvas.pixels + y * canvas.pitch + std::min(canvas.width, box.x + box.width),
+                      scale_.format.opaque);
+        // The frame pixels the box covered, with one to spare on each side.
+        const FramePlacement& p = scale_.placement;
+        if (p.width > 0) {
+            const int x0 = (box.x - p.x) * kScreenWidth / p.width - 1;
+            const int x1 = (box.x + box.width - p.x) * kScreenWidth / p.width + 2;
+            const int y0 = (box.y - p.y) * kScreenHeight / p.height - 1;
+            const int y1 = (box.y + box.height - p.y) * kScreenHeight / p.height + 2;
+            scaleFrame(m.video.frame, scale_, {x0, y0, x1 - x0, y1 - y0}, canvas);
+        }
+        drawn.push_back(box);
+        noticeDrawn_ = false;
+    }
+    if (!noticeOn) noticeText_.clear();
+    if (noticeOn) {
+        bool touched = !noticeDrawn_ || noticeChanged_;
+        for (const PixelRect& r : drawn)
+            touched |= r.x < place.box.x + place.box.width && place.box.x < r.x + r.width &&
+                       r.y < place.box.y + place.box.height && place.box.y < r.y + r.height;
+        if (touched) {
+            notice_ = place;
+            drawNotice(canvas, notice_, noticeText_, scale_);
+            drawn.push_back(notice_.box);
+            noticeDrawn_ = true;
+            noticeChanged_ = false;
+        }
+    }
+    if (drawn.empty()) return;
+
+    std::vector<SDL_Rect> rects;
+    for (const PixelRect& r : drawn) {
+        SDL_Rect rect = toSdl(r);
+        SDL_Rect clipped{};
+        const SDL_Rect whole{0, 0, canvas.width, canvas.height};
+        if (!SDL_IntersectRect(&rect, &whole, &clipped)) continue;
+        if (shadow_) {
+            SDL_Rect to = clipped;
+            SDL_BlitSurface(shadow_, &clipped, surface, &to);
+        }
+        rects.push_back(clipped);
+    }
+    if (all) rects.assign(1, SDL_Rect{0, 0, canvas.width, canvas.height});
+    SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
 }
 
 void WindowDisplay::show(Machine& m) {
-    updateTitle(m);
-    if (frameShown_ && shown_ == m.video.frame) return;
-    shown_ = m.video.frame;
-    frameShown_ = true;
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
-    for (int line = 0; line < kScreenHeight; ++line) {
-        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + line * pitch);
-        for (int x = 0; x < kScreenWidth; ++x) {
-            const Rgb c = kPalette[pixelAt(shown_, x, line)];
-            row[x] = 0xFF000000u | (Uint32{c.r} << 16) | (Uint32{c.g} << 8) | c.b;
+    if (!diskKnown_ || m.drive.current != shownDisk_) {
+        // Every drive change (a key here, or a script's action) is shown for a moment.
+        if (diskKnown_) {
+            noticeText_ = driveNotice(m.drive);
+            noticeEnds_ = Clock::now() + kNoticeTime;
+            noticeChanged_ = true;
         }
+        shownDisk_ = m.drive.current;
+        diskKnown_ = true;
     }
-    SDL_UnlockTexture(texture_);
-    present();
+    updateTitle(m);
+    draw(m);
+}
+
+int WindowDisplay::msUntilNoticeEnds() const {
+    if (!noticeDrawn_) return -1;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(noticeEnds_ - Clock::now()).count();
+    return static_cast<int>(std::max<long long>(0, left) + 1);
+}
+
+void WindowDisplay::paste(const char* text) {
+    if (!text) return;
+    for (const Key& key : pastedKeys(text)) pasted_.push_back(key);
 }
 
 void WindowDisplay::act(Machine& m, HostAction action) {
@@ -159,6 +304,16 @@ void WindowDisplay::act(Machine& m, HostAction action) {
             insertNextDisk(m.drive);
             note_.clear();
             break;
+        case HostAction::EjectDisk:
+            ejectDisk(m.drive);
+            note_.clear();
+            break;
+        case HostAction::Paste:
+            if (char* text = SDL_GetClipboardText()) {
+                paste(text);
+                SDL_free(text);
+            }
+            break;
         case HostAction::Screenshot:
             note_ = saveScreenshot(m);
             std::cerr << note_ << "\n";
@@ -166,7 +321,7 @@ void WindowDisplay::act(Machine& m, HostAction action) {
         case HostAction::None:
             break;
     }
-    updateTitle(m);
+    show(m);
 }
 
 void WindowDisplay::handle(Machine& m, const SDL_Event& event) {
@@ -181,7 +336,7 @@ void WindowDisplay::handle(Machine& m, const SDL_Event& event) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_SHOWN:
-                    if (frameShown_) present();
+                    redrawAll_ = true;
                     break;
                 default:
                     break;
@@ -197,6 +352,25 @@ void WindowDisplay::handle(Machine& m, const SDL_Event& event) {
         case SDL_TEXTINPUT:
             for (const Key& key : takeTextInput(decoder_, event.text.text)) keys_.push_back(key);
             break;
+        case SDL_MOUSEBUTTONDOWN:
+            // The middle button pastes the selection, as X programs do (else the clipboard).
+            if (event.button.button == SDL_BUTTON_MIDDLE) {
+                char* text = SDL_GetPrimarySelectionText();
+                if (!text || !*text) {
+                    SDL_free(text);
+                    text = SDL_GetClipboardText();
+                }
+                paste(text);
+                SDL_free(text);
+            }
+            break;
+        case SDL_DROPTEXT:
+            paste(event.drop.file);
+            SDL_free(event.drop.file);
+            break;
+        case SDL_DROPFILE:
+            SDL_free(event.drop.file);
+            break;
         default:
             break;
     }
@@ -205,12 +379,25 @@ void WindowDisplay::handle(Machine& m, const SDL_Event& event) {
 void WindowDisplay::pumpEvents(Machine& m) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(m, event);
+    if (redrawAll_ && !closed_) draw(m);
 }
 
 std::optional<Key> WindowDisplay::waitKey(Machine& m) {
     show(m);
+    // The first screen is up and the person reads it: time to look for the sound device
+    // (keys pressed meanwhile wait in the queue). Once open, it is closed when idle.
+    if (!soundProbed_) {
+        soundProbed_ = true;
+        sound_->probe();
+    }
+    pumpEvents(m);
     for (;;) {
         if (closed_) return std::nullopt;
+        if (!pasted_.empty() && keys_.empty()) {
+            const Key key = pasted_.front();
+            pasted_.pop_front();
+            return key;
+        }
         if (!keys_.empty()) {
             const Key key = keys_.front();
             keys_.pop_front();
@@ -220,21 +407,32 @@ std::optional<Key> WindowDisplay::waitKey(Machine& m) {
             }
             return key;
         }
-        SDL_Event event;
+        // Block until an event, or until there is something to do without one: feeding the
+        // last tone to the sound device, closing it when idle, taking the notice away.
+        int timeout = msUntilNoticeEnds();
+        bool suspendOnTimeout = false;
         if (sound_->flushing()) {
             const auto every = static_cast<int>(SpeakerSound::kFlushEvery.count());
-            if (!SDL_WaitEventTimeout(&event, every)) continue;
+            timeout = timeout < 0 ? every : std::min(timeout, every);
         } else if (sound_->deviceOpen()) {
             const auto after = static_cast<int>(SpeakerSound::kSuspendAfter.count());
-            if (!SDL_WaitEventTimeout(&event, after)) {
-                sound_->suspend();
-                continue;
+            suspendOnTimeout = timeout < 0 || after <= timeout;
+            timeout = timeout < 0 ? after : std::min(timeout, after);
+        }
+        SDL_Event event;
+        const bool got =
+            timeout < 0 ? SDL_WaitEvent(&event) != 0 : SDL_WaitEventTimeout(&event, timeout) != 0;
+        if (!got) {
+            if (timeout < 0) {
+                std::cerr << "the window's events failed (" << SDL_GetError() << ")\n";
+                return std::nullopt;
             }
-        } else if (!SDL_WaitEvent(&event)) {
-            std::cerr << "the window's events failed (" << SDL_GetError() << ")\n";
-            return std::nullopt;
+            if (suspendOnTimeout) sound_->suspend();
+            if (noticeDrawn_ && Clock::now() >= noticeEnds_) draw(m);
+            continue;
         }
         handle(m, event);
+        pumpEvents(m);
     }
 }
 

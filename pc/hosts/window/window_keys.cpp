@@ -1,5 +1,7 @@
 #include "pc/hosts/window/window_keys.h"
 
+#include <algorithm>
+
 #include "pc/hosts/shared/typed_char.h"
 
 namespace pc {
@@ -41,6 +43,7 @@ KeyDownResult decodeKeyDown(const SDL_Keysym& keysym) {
     const SDL_Keycode sym = keysym.sym;
     const bool ctrl = (keysym.mod & KMOD_CTRL) != 0;
     const bool alt = (keysym.mod & KMOD_ALT) != 0;
+    const bool shift = (keysym.mod & KMOD_SHIFT) != 0;
     const bool numLock = (keysym.mod & KMOD_NUM) != 0;
     KeyDownResult r;
 
@@ -48,10 +51,14 @@ KeyDownResult decodeKeyDown(const SDL_Keysym& keysym) {
         r.action = HostAction::ToggleFullScreen;
     } else if (alt && (sym == SDLK_RETURN || sym == SDLK_KP_ENTER)) {
         r.action = HostAction::ToggleFullScreen;
+    } else if (ctrl && shift && sym == SDLK_F4) {
+        r.action = HostAction::EjectDisk;
     } else if (ctrl && sym == SDLK_F4) {
         r.action = HostAction::NextDisk;
     } else if (ctrl && sym == SDLK_F5) {
         r.action = HostAction::Screenshot;
+    } else if ((ctrl && !alt && sym == SDLK_v) || (shift && !ctrl && sym == SDLK_INSERT)) {
+        r.action = HostAction::Paste;
     } else if (sym >= SDLK_F1 && sym <= SDLK_F10) {
         r.key = extendedKey(static_cast<std::uint8_t>(scan::kF1 + (sym - SDLK_F1)));
     } else if (auto s = navigationScan(sym, numLock)) {
@@ -99,6 +106,27 @@ std::vector<Key> takeTextInput(KeyDecoder& decoder, const char* utf8) {
         return keys;
     }
     for (std::uint8_t code : codesOfText(utf8)) keys.push_back(charKey(code));
+    return keys;
+}
+
+std::vector<Key> pastedKeys(std::string_view utf8) {
+    std::vector<Key> keys;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const int length = utf8Length(static_cast<unsigned char>(utf8[i]));
+        const char32_t cp = decodeUtf8(utf8.substr(i, static_cast<std::size_t>(length)));
+        i += std::min<std::size_t>(static_cast<std::size_t>(length), utf8.size() - i);
+        if (cp == '\r') {
+            if (i < utf8.size() && utf8[i] == '\n') ++i;
+            keys.push_back(charKey(13));
+        } else if (cp == '\n') {
+            keys.push_back(charKey(13));
+        } else if (cp == '\t') {
+            keys.push_back(charKey(9));
+        } else if (cp >= 0x20 && cp < 0x7F) {
+            keys.push_back(charKey(static_cast<std::uint8_t>(cp)));
+        }
+    }
     return keys;
 }
 

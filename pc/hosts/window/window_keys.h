@@ -4,13 +4,14 @@
 #include <SDL.h>
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "pc/devices/keys.h"
 
 namespace pc {
 
-enum class HostAction { None, ToggleFullScreen, NextDisk, Screenshot };
+enum class HostAction { None, ToggleFullScreen, NextDisk, EjectDisk, Screenshot, Paste };
 
 struct KeyDownResult {
     std::optional<Key> key;  // a key for the program
@@ -29,5 +30,10 @@ struct KeyDecoder {
 
 KeyDownResult takeKeyDown(KeyDecoder& decoder, const SDL_Keysym& keysym);
 std::vector<Key> takeTextInput(KeyDecoder& decoder, const char* utf8);
+
+// Text pasted or dropped on the window, as the keys that type it: a line break (LF, CR or
+// CR LF) is ENTER, a tab is TAB, a printable ASCII character its own code. Every other
+// character has no key on the PC and is skipped.
+std::vector<Key> pastedKeys(std::string_view utf8);
 
 }  // namespace pc

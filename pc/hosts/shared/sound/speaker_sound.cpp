@@ -1,5 +1,7 @@
 #include "pc/hosts/shared/sound/speaker_sound.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <iostream>
 #include <thread>
@@ -82,10 +84,23 @@ std::chrono::steady_clock::duration samplesTime(std::size_t samples) {
         std::chrono::duration<double>(static_cast<double>(samples) / kSampleRate));
 }
 
+// The sound library prints its own lines about a missing sound card on standard error;
+// the host says it once, in one line of its own.
+void ignoreSoundLibraryError(const char*, int, const char*, int, const char*, ...) {}
+
+void silenceSoundLibrary() {
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    void* library = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
+    if (!library) return;
+    if (auto set = reinterpret_cast<int (*)(Handler)>(dlsym(library, "snd_lib_error_set_handler")))
+        set(&ignoreSoundLibraryError);
+    dlclose(library);
+}
+
 }  // namespace
 
-SpeakerSound::SpeakerSound(bool enabled) : enabled_(enabled) {
-    if (enabled_) openDevice();
+SpeakerSound::SpeakerSound(bool enabled, bool openAtFirstBurst) : enabled_(enabled) {
+    if (enabled_ && !openAtFirstBurst) openDevice();
 }
 
 SpeakerSound::~SpeakerSound() {
@@ -95,6 +110,7 @@ SpeakerSound::~SpeakerSound() {
 bool SpeakerSound::openDevice() {
     // The audio subsystem lives only while the device is open: some of its drivers keep a
     // thread that looks for new devices now and then.
+    silenceSoundLibrary();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         std::cerr << "no sound (" << SDL_GetError() << "): the speaker is silent\n";
         failed_ = true;

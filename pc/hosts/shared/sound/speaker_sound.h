@@ -53,7 +53,15 @@ void dropPending(SpeakerFeed& feed);
 class SpeakerSound {
   public:
     // `enabled` false (PC_SOUND=off) opens no device. Without a device the pace stays.
-    explicit SpeakerSound(bool enabled);
+    // With `openAtFirstBurst` nothing is probed until the first burst or `probe`, so that a
+    // host can show itself first (a missing device can take a tenth of a second to be found
+    // out).
+    explicit SpeakerSound(bool enabled, bool openAtFirstBurst = false);
+    // Looks for the device now, unless that was done: a host calls it once the person sees
+    // something to read, so that the first tone does not wait for the search.
+    void probe() {
+        if (enabled_ && !failed_ && device_ == 0) openDevice();
+    }
     ~SpeakerSound();
     SpeakerSound(const SpeakerSound&) = delete;
     SpeakerSound& operator=(const SpeakerSound&) = delete;

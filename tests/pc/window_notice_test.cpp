@@ -1,0 +1,79 @@
+// What the window says of the drive: the notice after a drive change and the title.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "pc/devices/drive.h"
+#include "pc/devices/font.h"
+#include "pc/hosts/window/frame_scale.h"
+#include "pc/hosts/window/notice.h"
+
+namespace {
+
+pc::Drive twoDisks() {
+    pc::Drive drive;
+    drive.disks.push_back(pc::Disk{"/home/pat/games/program disk", std::nullopt, "a"});
+    drive.disks.push_back(pc::Disk{"/home/pat/saves/", std::nullopt, "b"});
+    return drive;
+}
+
+TEST(WindowNotice, NamesTheDiskInTheDriveOrSaysItIsEmpty) {
+    pc::Drive drive = twoDisks();
+    EXPECT_EQ(pc::driveNotice(drive), "Drive A: program disk");
+    pc::insertNextDisk(drive);
+    EXPECT_EQ(pc::driveNotice(drive), "Drive A: saves");  // a folder written with its last '/'
+    drive.disks[1].name = "data disk";                    // ,name= in PC_DRIVE_A
+    EXPECT_EQ(pc::driveNotice(drive), "Drive A: data disk");
+    pc::ejectDisk(drive);
+    EXPECT_EQ(pc::driveNotice(drive), "Drive A: empty");
+    EXPECT_EQ(pc::windowTitle("quizzatron", drive, ""),
+              "quizzatron - Drive A: empty - Ctrl+F4: next disk");
+    pc::insertDisk(drive, 0);
+    EXPECT_EQ(pc::windowTitle("quizzatron", drive, "screenshot saved as /tmp/x.png"),
+              "quizzatron - Drive A: program disk - Ctrl+F4: next disk - screenshot saved as "
+              "/tmp/x.png");
+}
+
+TEST(WindowNotice, DrawnInThePcsFontInsideItsBoxOnly) {
+    const pc::FrameScale scale = pc::makeFrameScale(1600, 1200, {});
+    const pc::NoticePlace place = pc::placeNotice("Drive A: empty", 1200);
+    EXPECT_EQ(place.pixel, 4);
+    EXPECT_EQ(place.box.x, 8);
+    EXPECT_EQ(place.box.y + place.box.height, 1200 - 8);  // the bottom left corner
+    EXPECT_EQ(place.box.width, 14 * 32 + 24);
+    EXPECT_EQ(pc::placeNotice("x", 480).pixel, 1);
+
+    std::vector<std::uint32_t> pixels(1600 * 1200, 0x123456);
+    pc::Canvas canvas{pixels.data(), 1600, 1600, 1200};
+    pc::drawNotice(canvas, place, "Drive A: empty", scale);
+    const auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y) * 1600 + x]; };
+    for (int y = 0; y < 1200; y += 3) {
+        for (int x = 0; x < 1600; x += 3) {
+            const bool inside = x >= place.box.x && x < place.box.x + place.box.width &&
+                                y >= place.box.y && y < place.box.y + place.box.height;
+            if (inside) continue;
+            ASSERT_EQ(at(x, y), 0x123456u) << x << "," << y;
+        }
+    }
+    // The first letter, pixel by pixel of the font, light on dark.
+    const pc::Glyph& d = pc::builtinGlyph('D');
+    const int left = place.box.x + 12, top = place.box.y + 12;
+    for (int row = 0; row < 8; ++row) {
+        for (int bit = 0; bit < 8; ++bit) {
+            EXPECT_EQ(at(left + bit * 4 + 1, top + row * 4 + 2) == scale.colours[3],
+                      (d[static_cast<std::size_t>(row)] & (0x80 >> bit)) != 0)
+                << row << "," << bit;
+        }
+    }
+}
+
+TEST(WindowNotice, AWindowTooSmallForItCutsItOff) {
+    const pc::FrameScale scale = pc::makeFrameScale(100, 40, {});
+    std::vector<std::uint32_t> pixels(100 * 40 + 1, 7);
+    pc::Canvas canvas{pixels.data(), 100, 100, 40};
+    pc::drawNotice(canvas, pc::placeNotice("Drive A: a very long name indeed", 40),
+                   "Drive A: a very long name indeed", scale);
+    EXPECT_EQ(pixels.back(), 7u);
+}
+
+}  // namespace
