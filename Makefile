@@ -1,16 +1,30 @@
-# The two commands of the README: `make play` and `make test` (and `make bench`).
-# Each installs the Debian packages that are missing, configures and builds in $(BUILD).
-# `make test` also builds every test with AddressSanitizer and UndefinedBehaviorSanitizer in
-# $(SANITIZED) and runs them there too; built by clang, that build also holds the fuzz
-# targets, whose short runs are among its tests.
+# The commands of the README: `make play`, `make test`, `make bench` and `make package`.
+# Each first installs the Debian packages that it needs and are missing (scripts/setup.sh).
+#
+# make play     builds the programs, the tool and the program disk in $(BUILD), one line a
+#               step (the build's own output goes to $(BUILD)/make.log, shown on failure),
+#               and starts the game, which finds its two disks by itself.
+# make test     builds everything, warnings as errors, in several trees at once, sharing
+#               $(JOBS) jobs: $(BUILD); $(SANITIZED) with AddressSanitizer and
+#               UndefinedBehaviorSanitizer (by clang, with the fuzz targets, when it can);
+#               $(RELEASE) (GCC, Release) and $(CLANG) (clang, Release), both of which must
+#               build without a warning; and the Debian package. Then it runs every test in
+#               $(BUILD), $(SANITIZED) and $(RELEASE), and lintian on the package.
+# make bench    runs every benchmark, each to its end, and names each one that missed a goal.
+# make package  builds the .deb in $(PACKAGE)/package with Debian's hardening flags.
+# make web      builds the browser edition in $(WEB)/web (make serve serves it).
 
 BUILD ?= build
 SANITIZED ?= build-asan
+RELEASE ?= build-release
+CLANG ?= build-clang
+PACKAGE ?= build-package
 WEB ?= build-web
 JOBS ?= $(shell nproc 2>/dev/null || echo 4)
-DATA_HOME := $(if $(XDG_DATA_HOME),$(XDG_DATA_HOME),$(HOME)/.local/share)
-# The second disk of drive A, where games are saved: Ctrl+F4 in the window puts it in.
-DATA_DISK ?= $(DATA_HOME)/quizzatron/data-disk
+
+CLANGXX := $(shell command -v clang++-14 2>/dev/null)
+CLANGCC := $(shell command -v clang-14 2>/dev/null)
+CLANG_COMPILERS = -DCMAKE_CXX_COMPILER=$(CLANGXX) -DCMAKE_C_COMPILER=$(CLANGCC)
 
 # A finding stops the program, and so fails its test.
 SANITIZER_OPTIONS := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
@@ -18,44 +32,116 @@ SANITIZER_OPTIONS := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
 # No test may run for ever: a hang fails like any other fault.
 CTEST = ctest --output-on-failure -j$(JOBS) --timeout 900
 
+# $(call step,TEXT,LOG,COMMAND): one line for the step; the command's output goes to LOG and
+# is shown only when it fails.
+step = printf '%s\n' "$(1)"; mkdir -p "$(dir $(2))"; \
+       if ! { $(3); } >>"$(2)" 2>&1; then cat "$(2)"; echo "failed: $(1) (log: $(2))"; exit 1; fi
+# What counts as a warning in a build's log: the compiler's and linker's, and CMake's.
+WARNINGS := 'warning:|CMake Warning'
+# A comma inside a $(call) argument.
+, := ,
+
 # emscripten's node tools look for acorn among Debian's node modules.
 WEB_ENV := NODE_PATH=/usr/share/nodejs
 
-.PHONY: all setup build sanitized play test bench bench-web clean web serve web-for-test
+.PHONY: all setup-play setup-package setup-test play test bench package clean \
+        trees tree-build tree-sanitized tree-release tree-clang tree-package \
+        web web-build web-for-test serve bench-web
 
-all: build
+all: play-build
 
-setup:
-	@scripts/setup.sh
+setup-play:
+	@scripts/setup.sh play
+setup-package:
+	@scripts/setup.sh package
+setup-test:
+	@scripts/setup.sh test
 
-build: setup
-	cmake -S . -B $(BUILD) -DQZ_WEB_FOLDER=$(abspath $(WEB))/web
-	cmake --build $(BUILD) -j$(JOBS)
+# Only what playing needs; a tree that is already configured keeps its options.
+.PHONY: play-build
+play-build: setup-play
+	@rm -f $(BUILD)/make.log
+	@$(call step,Configuring $(BUILD),$(BUILD)/make.log,cmake -S . -B $(BUILD) \
+	  $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF))
+	@$(call step,Building the programs$(,) the tool and the program disk,$(BUILD)/make.log,\
+	  cmake --build $(BUILD) -j$(JOBS) --target quizzatron progcopy knowfile program_disk)
 
-play: build
-	@mkdir -p "$(DATA_DISK)"
-	PC_DRIVE_A="$(abspath $(BUILD))/disk,ro,name=program disk:$(DATA_DISK),name=data disk" "$(BUILD)/bin/quizzatron"
+play: play-build
+	@echo "Starting $(BUILD)/bin/quizzatron (Ctrl+F4 puts the data disk in, and the program disk back)"
+	@"$(BUILD)/bin/quizzatron"
+
+# The trees build side by side; each `cmake --build` takes its jobs from make's job server.
+# The browser edition comes after them: its program disk and font are $(BUILD)'s.
+test: setup-test
+	@$(MAKE) --no-print-directory -j$(JOBS) trees
+	@$(MAKE) --no-print-directory web-for-test
+	$(CTEST) --test-dir $(BUILD)
+	$(SANITIZER_OPTIONS) $(CTEST) --test-dir $(SANITIZED)
+	$(CTEST) --test-dir $(RELEASE)
+	@$(MAKE) --no-print-directory lintian
+
+trees: tree-build tree-sanitized tree-release tree-clang tree-package
+
+# $(call tree,DIR,CMAKE OPTIONS): configure and build with warnings as errors, the output in
+# DIR/make.log; the build must also be free of any other warning (the linker's, CMake's).
+define tree
+	@rm -f $(1)/make.log
+	@$(call step,Configuring $(1),$(1)/make.log,cmake -S . -B $(1) -DQZ_WERROR=ON $(2))
+	+@$(call step,Building $(1),$(1)/make.log,cmake --build $(1))
+	@if grep -E $(WARNINGS) $(1)/make.log; then echo "failed: $(1) built with warnings"; exit 1; fi
+endef
+
+tree-build:
+	$(call tree,$(BUILD),-DBUILD_TESTING=ON -DQZ_BENCH=ON -DQZ_WEB_FOLDER=$(abspath $(WEB))/web)
 
 # clang builds the sanitized tree when it can build fuzz targets, which then come with it.
+# (Asked only when that tree is built: the probe compiles a program.)
 FUZZ_PROBE := extern \"C\" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }
-sanitized: setup
-	@compilers=""; \
-	if command -v clang++-14 >/dev/null && command -v clang-14 >/dev/null && \
-	   echo "$(FUZZ_PROBE)" | clang++-14 -x c++ -fsanitize=fuzzer,address,undefined -o /dev/null - 2>/dev/null; then \
-	  compilers="-DCMAKE_CXX_COMPILER=$$(command -v clang++-14) -DCMAKE_C_COMPILER=$$(command -v clang-14)"; \
-	else \
-	  echo "test: no clang++-14 with libFuzzer: the sanitized build uses the default compiler, the fuzz targets are skipped"; \
-	fi; \
-	echo cmake -S . -B $(SANITIZED) -DQZ_SANITIZE=ON $$compilers; \
-	cmake -S . -B $(SANITIZED) -DQZ_SANITIZE=ON $$compilers
-	cmake --build $(SANITIZED) -j$(JOBS)
+CAN_FUZZ = $(shell [ -n "$(CLANGXX)" ] && echo "$(FUZZ_PROBE)" | \
+  $(CLANGXX) -x c++ -fsanitize=fuzzer,address,undefined -o /dev/null - 2>/dev/null && echo yes)
+tree-sanitized:
+	$(if $(CAN_FUZZ),,@echo "test: no clang++-14 with libFuzzer: the sanitized build uses the default compiler, the fuzz targets are skipped")
+	$(call tree,$(SANITIZED),-DQZ_SANITIZE=ON $(if $(CAN_FUZZ),$(CLANG_COMPILERS)))
+
+tree-release:
+	$(call tree,$(RELEASE),-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc)
+
+tree-clang:
+ifneq ($(CLANGXX),)
+	$(call tree,$(CLANG),-DCMAKE_BUILD_TYPE=Release $(CLANG_COMPILERS))
+else
+	@echo "test: no clang++-14: the clang build is left out"
+endif
+
+# The package's tree: Debian's build flags with every hardening feature, installed in /usr.
+HARDENED = eval "$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"; \
+           export CXXFLAGS="$$CXXFLAGS $$CPPFLAGS" CFLAGS="$$CFLAGS $$CPPFLAGS";
+PACKAGE_OPTIONS = -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF \
+                  -DQZ_DEBIAN_DOCS=ON
+tree-package:
+	@rm -f $(PACKAGE)/make.log $(PACKAGE)/cpack.log
+	@$(call step,Configuring $(PACKAGE),$(PACKAGE)/make.log,\
+	  $(HARDENED) cmake -S . -B $(PACKAGE) -DQZ_WERROR=ON $(PACKAGE_OPTIONS))
+	+@$(call step,Building $(PACKAGE),$(PACKAGE)/make.log,cmake --build $(PACKAGE))
+	@if grep -E $(WARNINGS) $(PACKAGE)/make.log; then echo "failed: $(PACKAGE) built with warnings"; exit 1; fi
+	@$(call step,Packing $(PACKAGE)/package/,$(PACKAGE)/cpack.log,cd $(PACKAGE) && cpack -G DEB)
+	@ls $(PACKAGE)/package/*.deb
+
+package: setup-package
+	@$(MAKE) --no-print-directory -j$(JOBS) tree-package
+	@$(MAKE) --no-print-directory lintian
 
 # The browser edition: one static folder, $(WEB)/web. Its program disk and font come from
-# the native build.
-web: build
-	@scripts/setup.sh --web
-	$(WEB_ENV) emcmake cmake -S . -B $(WEB) -DCMAKE_BUILD_TYPE=MinSizeRel -DQZ_NATIVE_BUILD=$(abspath $(BUILD))
-	$(WEB_ENV) cmake --build $(WEB) -j$(JOBS)
+# the native build in $(BUILD).
+web: play-build
+	@scripts/setup.sh web
+	@$(MAKE) --no-print-directory web-build
+
+web-build:
+	@rm -f $(WEB)/make.log
+	@$(call step,Configuring $(WEB),$(WEB)/make.log,$(WEB_ENV) emcmake cmake -S . -B $(WEB) \
+	  -DCMAKE_BUILD_TYPE=MinSizeRel -DQZ_WERROR=ON -DQZ_NATIVE_BUILD=$(abspath $(BUILD)))
+	@$(call step,Building $(WEB),$(WEB)/make.log,$(WEB_ENV) cmake --build $(WEB) -j$(JOBS))
 	@echo "The browser edition is in $(WEB)/web/"
 
 serve: web
@@ -63,23 +149,37 @@ serve: web
 
 # The tests play the browser edition when it can be built here (setup installs emscripten
 # where the distribution has it); its test says so when it skips.
-web-for-test: build
-	@if command -v emcc >/dev/null; then $(MAKE) --no-print-directory web; \
+web-for-test:
+	@if command -v emcc >/dev/null; then $(MAKE) --no-print-directory web-build; \
 	else echo "test: no emscripten: the browser edition is not built, its test is skipped"; fi
-
-test: build sanitized web-for-test
-	$(CTEST) --test-dir $(BUILD)
-	$(SANITIZER_OPTIONS) $(CTEST) --test-dir $(SANITIZED)
-
-bench: build
-	@set -e; for b in $(BUILD)/bench/bench_*; do \
-	  if [ -x "$$b" ]; then echo "== $$b"; "$$b"; fi; \
-	done
 
 # The browser edition's figures: transfer, first frame, idle processor use, tone pacing.
 bench-web: web
 	@web/test/deps.sh $(abspath $(WEB))/node
 	QZ_WORK=$(abspath $(WEB))/node node web/bench/bench.mjs $(WEB)/web $$(command -v chromium)
 
+# lintian fails on any error; its warnings and notes are shown.
+.PHONY: lintian
+lintian:
+	@echo "lintian $(PACKAGE)/package/*.deb"
+	@lintian --info --fail-on error $(PACKAGE)/package/*.deb && echo "lintian: no error"
+
+# Every benchmark runs even when an earlier one missed its goal; the missed ones are named
+# at the end and fail the command. A benchmark misses a goal when it ends with a status other
+# than 0 or reports an error (google-benchmark's "ERROR OCCURRED").
+bench: setup-test
+	@rm -f $(BUILD)/make.log
+	@$(call step,Configuring $(BUILD),$(BUILD)/make.log,cmake -S . -B $(BUILD) -DQZ_BENCH=ON)
+	@$(call step,Building $(BUILD),$(BUILD)/make.log,cmake --build $(BUILD) -j$(JOBS))
+	@missed=""; for b in $(BUILD)/bench/bench_*; do \
+	  case "$$b" in *.log|*.status) continue;; esac; [ -x "$$b" ] || continue; \
+	  echo "== $$b"; { "$$b"; echo $$? >"$$b.status"; } 2>&1 | tee "$$b.log"; \
+	  if [ "$$(cat "$$b.status")" != 0 ] || grep -q 'ERROR OCCURRED' "$$b.log"; then \
+	    missed="$$missed $$(basename $$b)"; fi; \
+	done; \
+	if [ -n "$$missed" ]; then echo "bench: goals missed by:$$missed"; exit 1; fi; \
+	echo "bench: every goal met"
+
 clean:
-	rm -rf $(BUILD) $(SANITIZED) $(WEB)
+	rm -rf $(BUILD) $(SANITIZED) $(RELEASE) $(CLANG) $(PACKAGE) $(WEB)
+

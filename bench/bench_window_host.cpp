@@ -121,5 +121,10 @@ int run(double waitSeconds) {
         " worst single burst %.1f %%\n",
         measured, original, 100.0 * (measured - original) / original, 100.0 * worst);
 
-    return 0;
+    // A missed goal fails the run, so that `make bench` names it.
+    const bool tonesKept = std::abs(measured - original) <= 0.02 * original;
+    const bool idle = cpu < 0.01 * wall;
+    if (!tonesKept) std::printf("goal missed: the bursts' lengths\n");
+    if (!idle) std::printf("goal missed: the processor time of a wait\n");
+    return tonesKept && idle && key && key->code == 'y' ? 0 : 1;
 }

@@ -2,6 +2,10 @@
 #include "game/dialogue/dialogue.h"
 #include "pc/run.h"
 
-int main() {
-    return pc::hostMain(game::quizzatron);
+int main(int argc, char** argv) {
+    return pc::hostMain({"quizzatron",
+                         "THE QUIZZATRON: a robot that guesses the thing you have in mind,\n"
+                         "and learns from what you tell it.",
+                         "0 the player quit"},
+                        game::quizzatron, argc, argv);
 }

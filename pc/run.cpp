@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <string_view>
 
 #include "pc/host_module.h"
 #include "pc/hosts/shared/settings_detail.h"
@@ -59,8 +60,77 @@ int runProgram(const Settings& settings, const Program& program) {
     return runSession(settings, program, kHosts);
 }
 
-int hostMain(const Program& program) {
-    const SettingsOutcome outcome = readSettings(processEnvironment());
+namespace {
+
+void printHelp(const ProgramInfo& info, const HostEnvironment& env) {
+    const DefaultDisks disks = findDefaultDisks(env);
+    std::string programDisk = disks.programDisk ? disks.programDisk->string() : "not found, in ";
+    if (!disks.programDisk)
+        for (std::size_t i = 0; i < disks.looked.size(); ++i)
+            programDisk += (i ? " or " : "") + disks.looked[i].string();
+    const std::string dataDisk =
+        disks.dataDisk ? disks.dataDisk->string() : "unknown: set XDG_DATA_HOME or HOME";
+    std::cout << "usage: " << info.name << " [--help | --version]\n"
+              << info.summary << "\n\n"
+              << "Unless PC_DRIVE_A says otherwise, drive A holds two disks:\n"
+              << "  1. the program disk, write-protected, in the drive at start:\n"
+              << "     " << programDisk << "\n"
+              << "  2. the data disk, made when missing:\n"
+              << "     " << dataDisk << "\n"
+              << "Ctrl+F4 (in a key script <SWAP>) puts the next disk in the drive.\n\n";
+    std::cout << R"(Settings, from the environment (a variable set to "" counts as unset):
+  PC_DISPLAY     window, terminal, text (plain lines, for screen readers and pipes) or
+                 none; by default none with PC_KEYS, else window when there is a
+                 display, else terminal when run in one
+  PC_KEYS        a key script: the keys come from this file, and time is the program's
+                 own, so the same script gives the same run
+  PC_TRACE       a file that receives each screen, key, tone and drive action
+  PC_DRIVE_A     the disks of drive A, separated by ':', each DIR or DIR@BYTES (a floppy
+                 of that size), then ,ro (write-protected) and ,name=NAME if wanted;
+                 the first is in the drive at start
+  PC_WAV         a WAV file that receives everything the speaker plays
+  PC_SCREENSHOT  a PNG written with the last screen when the program ends
+  PC_SOUND       off mutes the speaker
+  XDG_DATA_HOME  where the data disk's folder is made (by default ~/.local/share)
+
+Keys of the window:
+  F11, Alt+ENTER   full screen on and off
+  Ctrl+F4          the next disk in drive A; the title names the disk in the drive
+  Ctrl+F5          a screenshot in ~/Pictures; the title says where
+  closing the window ends the program
+Keys of the terminal (24-bit colour, at least 40 x 26 cells):
+  Ctrl+F4          the next disk in drive A; the status line names it
+  Ctrl+F5          a screenshot in ~/Pictures; the status line says where
+  Ctrl+C           the PC's key with code 3
+  closing the terminal ends the program
+
+Exit status: )"
+              << info.statuses << R"(; 1 no display and no terminal; 2 a bad setting or
+argument; 124 a key script ran out.
+)";
+}
+
+}  // namespace
+
+int hostMain(const ProgramInfo& info, const Program& program, int argc, char** argv) {
+    HostEnvironment env = processEnvironment();
+    env.programName = info.name;
+    if (argc > 1) {
+        const std::string_view argument = argv[1];
+        if (argc == 2 && argument == "--help") {
+            printHelp(info, env);
+            return 0;
+        }
+        if (argc == 2 && argument == "--version") {
+            std::cout << info.name << " " QZ_VERSION "\n";
+            return 0;
+        }
+        std::cerr << info.name << ": "
+                  << (argc == 2 ? "unknown argument \"" : "too many arguments, from \"") << argument
+                  << "\"; the program takes none but --help and --version\n";
+        return 2;
+    }
+    const SettingsOutcome outcome = readSettings(env);
     if (!outcome.settings) {
         std::cerr << outcome.message << '\n';
         return outcome.status;

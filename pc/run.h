@@ -1,6 +1,8 @@
 // The programs' entry: running a program on the emulated PC on the host the settings name.
 #pragma once
 
+#include <string>
+
 #include "pc/devices/dos.h"
 #include "pc/devices/machine.h"
 #include "pc/hosts/shared/session.h"
@@ -17,8 +19,16 @@ inline constexpr int kExitInternalError = 113;
 // environment.
 int runProgram(const Settings& settings, const Program& program);
 
-// The entry point of both programs: the settings from the environment (a bad one is said on
-// stderr and ends the program with status 1 or 2), then runProgram.
-int hostMain(const Program& program);
+// What a program tells its host for --help and --version, and for its data disk's folder.
+struct ProgramInfo {
+    std::string name;      // "quizzatron": the command, and the data disk's folder
+    std::string summary;   // what the program is, for --help
+    std::string statuses;  // its exit statuses besides the host's, for --help
+};
+
+// The entry point of both programs: --help, --version or no argument at all (any other is
+// said on stderr and ends the program with status 2); then the settings from the environment
+// (a bad one is said on stderr and ends the program with status 1 or 2), then runProgram.
+int hostMain(const ProgramInfo& info, const Program& program, int argc, char** argv);
 
 }  // namespace pc

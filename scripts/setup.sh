@@ -1,22 +1,45 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build needs, only those that are missing: as root
+# Installs the Debian packages that a make goal needs, only those that are missing: as root
 # directly, otherwise through sudo when it needs no password. Where it cannot install, it
-# prints the command to run and fails. With --web (`make web`) the browser edition's
-# compiler is required too.
+# prints the command to run and fails.
+#
+#   scripts/setup.sh play      building and playing: the compiler, CMake, libpng, SDL2
+#   scripts/setup.sh package   and the tools that build and check the Debian package
+#   scripts/setup.sh web       and emscripten and node, for the browser edition
+#   scripts/setup.sh test      and the test and benchmark libraries, the validators of the
+#                              desktop entry and metainfo, Xvfb; where the distribution has
+#                              them, clang for fuzzing and what the browser edition's test
+#                              needs
 set -euo pipefail
 
-required=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libpng-dev libsdl2-dev)
-# For the fuzzing builds, the window's benchmarks, and for building and playing the browser edition in the tests
-# (emscripten needs acorn from node-acorn): installed when the distribution has them.
-optional=(clang libclang-rt-14-dev xvfb xdotool emscripten node-acorn nodejs npm chromium)
-if [ "${1:-}" = "--web" ]; then
-    required+=(emscripten node-acorn nodejs)
-    optional=(clang libclang-rt-14-dev xvfb xdotool npm chromium)
-fi
+goal=${1:-test}
+play=(build-essential cmake pkg-config libpng-dev libsdl2-dev)
+package=(dpkg-dev file lintian)
+test=(libgtest-dev libgmock-dev libbenchmark-dev desktop-file-utils appstream xvfb)
+# emscripten's node tools need acorn from node-acorn.
+web=(emscripten node-acorn nodejs)
+# For the clang builds, fuzz targets, the window's benchmarks and the browser test only:
+# installed when the distribution has them.
+optional=()
+case "$goal" in
+    play) required=("${play[@]}") ;;
+    package) required=("${play[@]}" "${package[@]}") ;;
+    web | --web)
+        required=("${play[@]}" "${web[@]}")
+        optional=(npm chromium)
+        ;;
+    test)
+        required=("${play[@]}" "${package[@]}" "${test[@]}")
+        optional=(clang libclang-rt-14-dev xdotool "${web[@]}" npm chromium)
+        ;;
+    *)
+        echo "usage: scripts/setup.sh play|package|web|test" >&2
+        exit 2
+        ;;
+esac
 
 if ! command -v dpkg-query >/dev/null 2>&1; then
-    echo "setup: no dpkg here; install these yourself: ${required[*]} (and ${optional[*]})" >&2
+    echo "setup: no dpkg here; install these yourself: ${required[*]} ${optional[*]}" >&2
     exit 0
 fi
 
@@ -33,7 +56,7 @@ installed() {
 missing=()
 for p in "${required[@]}"; do installed "$p" || missing+=("$p"); done
 missingOptional=()
-for p in "${optional[@]}"; do installed "$p" || missingOptional+=("$p"); done
+for p in "${optional[@]+"${optional[@]}"}"; do installed "$p" || missingOptional+=("$p"); done
 
 if [ ${#missing[@]} -eq 0 ] && [ ${#missingOptional[@]} -eq 0 ]; then
     exit 0
@@ -57,7 +80,7 @@ else
 fi
 
 echo "setup: installing ${wanted[*]}"
-"${as_root[@]}" apt-get update -q
+"${as_root[@]}" apt-get update -q >/dev/null
 available=()
 for p in "${missingOptional[@]+"${missingOptional[@]}"}"; do
     if apt-cache show "$p" >/dev/null 2>&1; then
@@ -68,5 +91,12 @@ for p in "${missingOptional[@]+"${missingOptional[@]}"}"; do
 done
 toInstall=("${missing[@]+"${missing[@]}"}" "${available[@]+"${available[@]}"}")
 if [ ${#toInstall[@]} -gt 0 ]; then
-    "${as_root[@]}" apt-get install -y -q --no-install-recommends "${toInstall[@]}"
+    log=$(mktemp)
+    if ! "${as_root[@]}" apt-get install -y -q --no-install-recommends "${toInstall[@]}" \
+        >"$log" 2>&1; then
+        cat "$log" >&2
+        rm -f "$log"
+        exit 1
+    fi
+    rm -f "$log"
 fi

@@ -24,6 +24,7 @@ constexpr const char* kUsage = R"(usage:
   knowfile check FILE [--seeds N] [--pool-at-most BYTES] [--each]
                              play every thing of FILE as a truthful player would
   knowfile --help            this text
+  knowfile --version         the version
 
 A knowledge file is a game of THE QUIZZATRON: the things the robot knows and their
 features. The game saves one under its password (the file's name is the password, at most
@@ -309,6 +310,10 @@ int main(int argc, char** argv) {
     const std::string& command = args[0];
     if (command == "--help" || command == "-h" || command == "help") {
         std::cout << kUsage;
+        return 0;
+    }
+    if (command == "--version" && args.size() == 1) {
+        std::cout << "knowfile " QZ_VERSION "\n";
         return 0;
     }
     if (command == "build" && args.size() == 3) return build(args[1], args[2]);

@@ -132,7 +132,7 @@ TEST(PersonRun, AScriptedRunShowsEachWaitAndNeverBlocks) {
     Log log;
     pc::Settings settings;
     settings.display = pc::DisplayKind::Window;
-    settings.keysText = "ab";
+    settings.keysText.emplace("ab");  // not "=": GCC 12 -Os takes that for uninitialized
     pc::RunResult result;
     const int status = pc::runSession(
         settings,

@@ -26,7 +26,9 @@ using TempDir = qz_test::ScratchDisk;
 
 using Env = std::map<std::string, std::string>;
 
-pc::SettingsOutcome read(const Env& vars, bool stdinTty = false, bool stdoutTty = false) {
+// Drive A is the current folder unless the case names its disks.
+pc::SettingsOutcome read(Env vars, bool stdinTty = false, bool stdoutTty = false) {
+    vars.try_emplace("PC_DRIVE_A", ".");
     pc::HostEnvironment env;
     env.variable = [&vars](const char* name) -> const char* {
         const auto it = vars.find(name);
@@ -83,10 +85,78 @@ TEST(Settings, DriveAHoldsTheDisksInOrder) {
     EXPECT_FALSE(disks[2].capacity);
     EXPECT_EQ(disks[3].directory, dir / "odd@name");
     EXPECT_EQ(disks[3].capacity, 100);
+}
 
-    const auto byDefault = read({{"PC_KEYS", "k"}});
-    ASSERT_EQ(byDefault.settings->disks.size(), 1u);
-    EXPECT_EQ(byDefault.settings->disks[0].directory, fs::current_path());
+// Without PC_DRIVE_A: the program disk beside the program, installed or in a build tree, and
+// the data disk, made when missing, under $XDG_DATA_HOME or ~/.local/share.
+TEST(Settings, TheDefaultDisksAreFoundBesideTheProgramAndMade) {
+    TempDir dir;
+    const fs::path installed = dir / "usr/bin", built = dir / "build/bin";
+    const fs::path installedDisk = (installed / QZ_DISK_FROM_BIN).lexically_normal();
+    for (const fs::path& d : {installed, installedDisk, built, dir / "build/disk", dir / "home"})
+        fs::create_directories(d);
+    const auto readFrom = [](const fs::path& folder, const Env& vars, const char* name) {
+        pc::HostEnvironment env;
+        env.variable = [&vars](const char* n) -> const char* {
+            const auto it = vars.find(n);
+            return it == vars.end() ? nullptr : it->second.c_str();
+        };
+        env.programFolder = folder;
+        env.programName = name;
+        return pc::readSettings(env);
+    };
+    const std::string home = dir / "home";
+    const struct {
+        fs::path folder;
+        Env env;
+        const char* program;
+        fs::path programDisk, dataDisk;
+    } cases[] = {
+        {installed,
+         {{"HOME", home}},
+         "quizzatron",
+         installedDisk,
+         dir / "home/.local/share/quizzatron/data-disk"},
+        {built,
+         {{"HOME", home}, {"XDG_DATA_HOME", dir / "xdg"}},
+         "progcopy",
+         dir / "build/disk",
+         dir / "xdg/progcopy/data-disk"},
+        {built,
+         {{"HOME", home}, {"XDG_DATA_HOME", "relative/xdg"}},
+         "quizzatron",
+         dir / "build/disk",
+         dir / "home/.local/share/quizzatron/data-disk"},
+    };
+    for (const auto& c : cases) {
+        Env vars = c.env;
+        vars["PC_KEYS"] = "k";
+        const auto outcome = readFrom(c.folder, vars, c.program);
+        ASSERT_TRUE(outcome.settings) << outcome.message;
+        const auto& disks = outcome.settings->disks;
+        ASSERT_EQ(disks.size(), 2u);
+        EXPECT_EQ(disks[0].directory, c.programDisk);
+        EXPECT_TRUE(disks[0].writeProtected);
+        EXPECT_EQ(disks[0].name, "program disk");
+        EXPECT_EQ(disks[1].directory, c.dataDisk);
+        EXPECT_FALSE(disks[1].writeProtected);
+        EXPECT_EQ(disks[1].name, "data disk");
+        EXPECT_TRUE(fs::is_directory(c.dataDisk));
+    }
+
+    const auto noDisk = readFrom(dir / "elsewhere/bin", {{"PC_KEYS", "k"}, {"HOME", home}}, "q");
+    EXPECT_EQ(noDisk.status, 2);
+    EXPECT_NE(noDisk.message.find((dir / "elsewhere/disk").string()), std::string::npos)
+        << noDisk.message;
+    const auto noHome = readFrom(built, {{"PC_KEYS", "k"}}, "quizzatron");
+    EXPECT_EQ(noHome.status, 2);
+    EXPECT_NE(noHome.message.find("HOME"), std::string::npos) << noHome.message;
+    std::ofstream(dir / "file") << "not a folder";
+    const auto blocked =
+        readFrom(built, {{"PC_KEYS", "k"}, {"XDG_DATA_HOME", dir / "file"}}, "quizzatron");
+    EXPECT_EQ(blocked.status, 2);
+    EXPECT_NE(blocked.message.find((dir / "file").string()), std::string::npos) << blocked.message;
+    EXPECT_EQ(blocked.message.find('\n'), std::string::npos);
 }
 
 TEST(Settings, ADiskMayBeWriteProtectedAndNamed) {
@@ -193,9 +263,10 @@ struct Outcome {
     std::string err;
 };
 
-// Runs a built program with only the given environment, stdin from /dev/null, stdout and
-// stderr captured.
-Outcome runBinary(const std::string& program, const Env& vars, const std::string& cwd) {
+// Runs a built program with only the given environment and arguments, stdin from /dev/null,
+// stderr captured (and stdout with it when asked).
+Outcome runBinary(const std::string& program, const Env& vars, const std::string& cwd,
+                  const std::vector<std::string>& args = {}, bool withStdout = false) {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) return {};
     const pid_t pid = ::fork();
@@ -203,7 +274,7 @@ Outcome runBinary(const std::string& program, const Env& vars, const std::string
         ::dup2(pipeFds[1], 2);
         const int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, 0);
-        ::dup2(null, 1);
+        ::dup2(withStdout ? pipeFds[1] : null, 1);
         ::close(pipeFds[0]);
         if (::chdir(cwd.c_str()) != 0) ::_exit(99);
         std::vector<std::string> entries;
@@ -212,8 +283,10 @@ Outcome runBinary(const std::string& program, const Env& vars, const std::string
         for (auto& e : entries) envp.push_back(e.data());
         envp.push_back(nullptr);
         const std::string path = std::string(QZ_BIN_DIR) + "/" + program;
-        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-        ::execve(path.c_str(), argv, envp.data());
+        std::vector<char*> argv{const_cast<char*>(path.c_str())};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execve(path.c_str(), argv.data(), envp.data());
         ::_exit(98);
     }
     ::close(pipeFds[1]);
@@ -310,6 +383,32 @@ TEST(ProgramSettings, AGoodScriptRunsAndTraces) {
     EXPECT_EQ(trace.substr(0, 7), "screen\n");
     EXPECT_NE(trace.find("\nkey <ESC>\n"), std::string::npos);
     EXPECT_EQ(trace.substr(trace.size() - 7), "exit 0\n");
+}
+
+TEST(ProgramSettings, HelpVersionAndNoOtherArgument) {
+    TempDir dir;
+    const Env env{{"HOME", dir.str()}};
+    for (const char* program : {"quizzatron", "progcopy"}) {
+        const Outcome help = runBinary(program, env, dir.str(), {"--help"}, true);
+        EXPECT_EQ(help.status, 0);
+        for (const std::string& named :
+             {std::string("PC_DRIVE_A"), std::string("PC_KEYS"), std::string("Ctrl+F4"),
+              std::string("F11"), std::string("Ctrl+C"), std::string(QZ_DISK_DIR),
+              (dir / ".local/share" / program / "data-disk").string()})
+            EXPECT_NE(help.err.find(named), std::string::npos) << program << ": " << named;
+        EXPECT_FALSE(fs::exists(dir / ".local"));  // --help creates nothing
+
+        const Outcome version = runBinary(program, env, dir.str(), {"--version"}, true);
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.err, std::string(program) + " " + QZ_VERSION + "\n");
+
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"-x"}, {"--help", "--version"}, {"GAMES"}, {""}}) {
+            const Outcome bad = runBinary(program, env, dir.str(), args);
+            EXPECT_EQ(bad.status, 2) << program << " " << args[0];
+            EXPECT_TRUE(oneLineNaming(bad.err, program)) << bad.err;
+        }
+    }
 }
 
 // The programs map no window or sound library: the hosts that need them are a module,

@@ -145,8 +145,8 @@ int runProgram(const Settings& settings, const Program& program) {
     return runSession(settings, program, hosts);
 }
 
-// The browser has no environment: the settings are the page's.
-int hostMain(const Program& program) {
+// The browser has no environment and no arguments: the settings are the page's.
+int hostMain(const ProgramInfo&, const Program& program, int, char**) {
     Settings settings;
     settings.display = DisplayKind::Browser;
     settings.disks = {

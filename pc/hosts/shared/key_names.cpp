@@ -5,7 +5,7 @@ namespace pc {
 
 std::string keyName(Key key) {
     for (const NamedKey& named : kNamedKeys)
-        if (named.key == key) return "<" + std::string(named.name) + ">";
+        if (named.key == key) return std::string("<").append(named.name).append(">");
     if (key.code == 0) {
         // A host never delivers other extended keys; the script syntax has no name for them.
         if (key.scan == 0) return "<CODE:0>";

@@ -167,6 +167,29 @@ std::optional<std::string> outputClash(const Settings& settings) {
 
 }  // namespace
 
+DefaultDisks findDefaultDisks(const HostEnvironment& env) {
+    DefaultDisks found;
+    if (!env.programFolder.empty()) {
+        // Installed, the disk is in the data folder; in a build tree, beside bin/.
+        for (const fs::path& place :
+             {env.programFolder / QZ_DISK_FROM_BIN, env.programFolder / ".." / "disk"}) {
+            found.looked.push_back(place.lexically_normal());
+            if (!found.programDisk && isDirectory(found.looked.back()))
+                found.programDisk = found.looked.back();
+        }
+    }
+    // As the XDG base directories have it, a relative XDG_DATA_HOME counts as unset.
+    const auto dataHome = valueOf(env, "XDG_DATA_HOME");
+    const auto home = valueOf(env, "HOME");
+    std::optional<fs::path> base;
+    if (dataHome && fs::path(*dataHome).is_absolute())
+        base = fs::path(*dataHome);
+    else if (home)
+        base = fs::path(*home) / ".local" / "share";
+    if (base) found.dataDisk = *base / env.programName / "data-disk";
+    return found;
+}
+
 SettingsOutcome readSettings(const HostEnvironment& env) {
     Settings settings;
     settings.keysPath = valueOf(env, "PC_KEYS");
@@ -213,10 +236,30 @@ SettingsOutcome readSettings(const HostEnvironment& env) {
             start = colon + 1;
         }
     } else {
+        const DefaultDisks found = findDefaultDisks(env);
+        if (!found.programDisk) {
+            std::string places;
+            for (const fs::path& place : found.looked)
+                places += (places.empty() ? "" : " or ") + place.string();
+            return failure(2,
+                           "PC_DRIVE_A is not set and the program disk is not beside the "
+                           "program (" +
+                               (places.empty() ? "its folder is unknown" : "in " + places) + ")");
+        }
+        if (!found.dataDisk)
+            return failure(2,
+                           "PC_DRIVE_A is not set and neither XDG_DATA_HOME nor HOME says where "
+                           "the data disk goes");
         std::error_code ec;
-        const fs::path here = fs::current_path(ec);
-        if (ec) return failure(2, "PC_DRIVE_A is not set and the current directory is unknown");
-        settings.disks.push_back(Disk{here, std::nullopt, here.string()});
+        fs::create_directories(*found.dataDisk, ec);
+        if (ec || !isDirectory(found.dataDisk->string()))
+            return failure(2, "PC_DRIVE_A is not set and the data disk " +
+                                  found.dataDisk->string() +
+                                  " cannot be made: " + (ec ? ec.message() : "not a directory"));
+        settings.disks.push_back(Disk{*found.programDisk, std::nullopt, found.programDisk->string(),
+                                      true, "program disk"});
+        settings.disks.push_back(
+            Disk{*found.dataDisk, std::nullopt, found.dataDisk->string(), false, "data disk"});
     }
 
     if (const auto sound = valueOf(env, "PC_SOUND")) {
@@ -236,8 +279,12 @@ SettingsOutcome readSettings(const HostEnvironment& env) {
 }
 
 HostEnvironment processEnvironment() {
-    return HostEnvironment{[](const char* name) { return std::getenv(name); },
-                           ::isatty(STDIN_FILENO) == 1, ::isatty(STDOUT_FILENO) == 1};
+    HostEnvironment env{[](const char* name) { return std::getenv(name); },
+                        ::isatty(STDIN_FILENO) == 1, ::isatty(STDOUT_FILENO) == 1};
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) env.programFolder = program.parent_path();
+    return env;
 }
 
 }  // namespace pc

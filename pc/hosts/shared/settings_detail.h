@@ -2,9 +2,11 @@
 // so that tests can supply their own.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "pc/hosts/shared/settings.h"
 
@@ -15,7 +17,21 @@ struct HostEnvironment {
     std::function<const char*(const char*)> variable;
     bool stdinIsTerminal = false;
     bool stdoutIsTerminal = false;
+    // The folder of the program's executable, beside which its program disk lies (empty when
+    // unknown), and the program's name, which names its data disk's folder.
+    std::filesystem::path programFolder = {};
+    std::string programName = "quizzatron";
 };
+
+// Drive A's two disks when PC_DRIVE_A is not set: the program disk found beside the program
+// (a build tree's disk/ or the installed one) and the data disk under $XDG_DATA_HOME.
+struct DefaultDisks {
+    std::optional<std::filesystem::path> programDisk;  // empty when none of `looked` is one
+    std::vector<std::filesystem::path> looked;
+    std::optional<std::filesystem::path> dataDisk;  // empty when neither variable says where
+};
+// Finds the places; creates nothing.
+DefaultDisks findDefaultDisks(const HostEnvironment& env);
 
 struct SettingsOutcome {
     std::optional<Settings> settings;

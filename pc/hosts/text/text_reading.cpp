@@ -169,8 +169,11 @@ std::string TextReader::heldLine() {
     // refused key after key.
     if (beeps_ > 0) {
         if (options_.bell) out += '\a';
-        if (options_.beep)
-            out += beeps_ == 1 ? "(beep)\n" : "(" + std::to_string(beeps_) + " beeps)\n";
+        // Appended piece by piece: "(" + std::string trips GCC 12's -Wrestrict at -O3.
+        if (options_.beep && beeps_ == 1)
+            out += "(beep)\n";
+        else if (options_.beep)
+            out.append("(").append(std::to_string(beeps_)).append(" beeps)\n");
     }
     beeps_ = 0;
     return out;

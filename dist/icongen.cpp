@@ -1,0 +1,121 @@
+// Draws the desktop icons: the robot's face of the title picture, as the screen showed it
+// (pixels 1.2 times as tall as wide), on a transparent square.
+//
+//   icongen DIR SIZE...    writes DIR/SIZExSIZE/apps/quizzatron.png for each size
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "disk/tools/title/picture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint8_t kClear = 4;  // a pixel the robot does not draw
+constexpr double kPixelAspect = 1.2;
+constexpr int kSamples = 8;  // per output pixel and direction
+
+struct Face {
+    title::Canvas canvas;
+    int x0 = title::kWidth, y0 = title::kHeight, x1 = -1, y1 = -1;  // its bounds, inclusive
+};
+
+Face drawFace() {
+    Face f;
+    f.canvas.pixels.fill(kClear);
+    title::drawRobot(f.canvas);
+    for (int y = 0; y < title::kHeight; ++y)
+        for (int x = 0; x < title::kWidth; ++x)
+            if (f.canvas.pixels[y * title::kWidth + x] != kClear) {
+                f.x0 = std::min(f.x0, x), f.x1 = std::max(f.x1, x);
+                f.y0 = std::min(f.y0, y), f.y1 = std::max(f.y1, y);
+            }
+    return f;
+}
+
+// RGBA rows, the face centred and as large as the square allows; each output pixel is the
+// average of the picture under it, so small sizes stay recognisable and large ones sharp.
+std::vector<png_byte> render(const Face& f, int size) {
+    const double width = f.x1 - f.x0 + 1;
+    const double height = (f.y1 - f.y0 + 1) * kPixelAspect;
+    const double scale = size / std::max(width, height);
+    const double left = (size - width * scale) / 2, top = (size - height * scale) / 2;
+    std::vector<png_byte> out(static_cast<std::size_t>(size) * size * 4, 0);
+    for (int oy = 0; oy < size; ++oy)
+        for (int ox = 0; ox < size; ++ox) {
+            double r = 0, g = 0, b = 0, a = 0;
+            for (int j = 0; j < kSamples; ++j)
+                for (int i = 0; i < kSamples; ++i) {
+                    const double u = (ox + (i + 0.5) / kSamples - left) / scale;
+                    const double v = (oy + (j + 0.5) / kSamples - top) / scale / kPixelAspect;
+                    if (u < 0 || v < 0 || u >= width || v >= f.y1 - f.y0 + 1) continue;
+                    const int x = f.x0 + static_cast<int>(u), y = f.y0 + static_cast<int>(v);
+                    const std::uint8_t p = f.canvas.pixels[y * title::kWidth + x];
+                    if (p == kClear) continue;
+                    r += title::kPalette[p].r, g += title::kPalette[p].g, b += title::kPalette[p].b,
+                        a += 1;
+                }
+            png_byte* px = &out[(static_cast<std::size_t>(oy) * size + ox) * 4];
+            if (a > 0) {
+                px[0] = static_cast<png_byte>(r / a + 0.5);
+                px[1] = static_cast<png_byte>(g / a + 0.5);
+                px[2] = static_cast<png_byte>(b / a + 0.5);
+                px[3] = static_cast<png_byte>(255 * a / (kSamples * kSamples) + 0.5);
+            }
+        }
+    return out;
+}
+
+bool writePng(const fs::path& path, const std::vector<png_byte>& rgba, int size) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, size, size, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < size; ++y)
+        png_write_row(png, &rgba[static_cast<std::size_t>(y) * size * 4]);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::cerr << "usage: icongen DIR SIZE...\n";
+        return 2;
+    }
+    const Face face = drawFace();
+    for (int i = 2; i < argc; ++i) {
+        const int size = std::atoi(argv[i]);
+        if (size < 8 || size > 1024) {
+            std::cerr << "icongen: " << argv[i] << " is no icon size\n";
+            return 2;
+        }
+        const std::string edge = std::to_string(size);
+        const fs::path dir = fs::path(argv[1]) / (edge + "x" + edge) / "apps";
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        if (ec || !writePng(dir / "quizzatron.png", render(face, size), size)) {
+            std::cerr << "icongen: cannot write " << (dir / "quizzatron.png").string() << "\n";
+            return 1;
+        }
+    }
+    return 0;
+}
