@@ -362,7 +362,8 @@ TEST(ProgramSettings, HelpVersionAndNoOtherArgument) {
         EXPECT_EQ(help.status, 0);
         for (const std::string& named :
              {std::string("PC_DRIVE_A"), std::string("PC_KEYS"), std::string("Ctrl+F4"),
-              std::string("F11"), std::string("Ctrl+C"), std::string(QZ_DISK_DIR),
+              std::string("F11"), std::string("Ctrl+C"), std::string("PC_TEXT"),
+              std::string("/swap"), std::string("113"), std::string(QZ_DISK_DIR),
               (dir / ".local/share" / program / "data-disk").string()})
             EXPECT_NE(help.err.find(named), std::string::npos) << program << ": " << named;
         EXPECT_FALSE(fs::exists(dir / ".local"));  // --help creates nothing
