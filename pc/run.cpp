@@ -77,7 +77,8 @@ void printHelp(const ProgramInfo& info, const HostEnvironment& env) {
               << "     " << programDisk << "\n"
               << "  2. the data disk, made when missing:\n"
               << "     " << dataDisk << "\n"
-              << "Ctrl+F4 (in a key script <SWAP>) puts the next disk in the drive.\n\n";
+              << "Ctrl+F4 (in the text host /swap, in a key script <SWAP>) puts the next disk\n"
+              << "in the drive.\n\n";
     std::cout << R"(Settings, from the environment (a variable set to "" counts as unset):
   PC_DISPLAY     window, terminal, text (plain lines, for screen readers and pipes) or
                  none; by default none with PC_KEYS, else window when there is a
@@ -90,12 +91,16 @@ void printHelp(const ProgramInfo& info, const HostEnvironment& env) {
                  the first is in the drive at start
   PC_WAV         a WAV file that receives everything the speaker plays
   PC_SCREENSHOT  a PNG written with the last screen when the program ends
-  PC_SOUND       off mutes the speaker
+  PC_SOUND       off mutes the speaker; on makes the text host ring for a refused key
+  PC_TEXT        the text host's options, separated by commas: nothinking, nobeep
+                 (leave out those notes), echo, noecho (say the typed line or not)
   XDG_DATA_HOME  where the data disk's folder is made (by default ~/.local/share)
 
 Keys of the window:
   F11, Alt+ENTER   full screen on and off
   Ctrl+F4          the next disk in drive A; the title names the disk in the drive
+  Ctrl+Shift+F4    take the disk out of drive A
+  Ctrl+V           type the clipboard's text
   Ctrl+F5          a screenshot in ~/Pictures; the title says where
   closing the window ends the program
 Keys of the terminal (24-bit colour, at least 40 x 26 cells):
@@ -103,10 +108,14 @@ Keys of the terminal (24-bit colour, at least 40 x 26 cells):
   Ctrl+F5          a screenshot in ~/Pictures; the status line says where
   Ctrl+C           the PC's key with code 3
   closing the terminal ends the program
+The text host types each line of standard input and ENTER; keys without a character
+are written as in key scripts (<ESC>, <LEFT>, <F1>); a line that starts with / acts
+on drive A: /swap, /disk NAME or /disk N, /eject, /help (// types a line starting /).
 
 Exit status: )"
               << info.statuses << R"(; 1 no display and no terminal; 2 a bad setting or
-argument; 124 a key script ran out.
+argument; 113 an internal error of the host; 124 a key script or the text host's
+input ran out.
 )";
 }
 

@@ -13,6 +13,7 @@
 #include "pc/devices/machine.h"
 #include "pc/devices/memory_disk.h"
 #include "pc/devices/video.h"
+#include "tests/support/dos_text.h"
 #include "tests/support/scripted_host.h"
 
 namespace fs = std::filesystem;
@@ -131,15 +132,8 @@ class DriveA : public ::testing::Test {
         std::ifstream in(p, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
     }
-    int write(int h, const std::string& s) {
-        return pc::dosWrite(m, h, {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()});
-    }
-    std::string read(int h, std::size_t n) {
-        std::string s(n, '\0');
-        const int got = pc::dosRead(m, h, {reinterpret_cast<std::uint8_t*>(s.data()), n});
-        s.resize(got < 0 ? 0 : got);
-        return s;
-    }
+    int write(int h, const std::string& s) { return qz_test::dosWriteText(m, h, s); }
+    std::string read(int h, std::size_t n) { return qz_test::dosReadText(m, h, n); }
 
     fs::path root;
     qz_test::ScriptedHost host;

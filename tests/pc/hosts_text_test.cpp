@@ -1,9 +1,6 @@
 // The text host: the screen read as plain lines, the typed lines and commands, the tones
 // told apart, and whole runs of both programs through a pipe.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -17,6 +14,7 @@
 #include "pc/hosts/shared/screenread.h"
 #include "pc/hosts/text/text_input.h"
 #include "pc/hosts/text/text_reading.h"
+#include "tests/support/run_built.h"
 #include "tests/support/scratch_disk.h"
 
 namespace {
@@ -312,54 +310,17 @@ TEST(TextInput, ALineTypesItsKeysAndENTERUnlessItIsACommand) {
               std::string::npos);
 }
 
-struct ProgramRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
 // Runs a built program with the given environment and standard input from a file, as a
 // pipe would feed it.
-ProgramRun runWithInput(const std::string& program, const std::map<std::string, std::string>& vars,
-                        const fs::path& input) {
-    int outPipe[2], errPipe[2];
-    if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int in = ::open(input.c_str(), O_RDONLY);
-        ::dup2(in, 0);
-        ::dup2(outPipe[1], 1);
-        ::dup2(errPipe[1], 2);
-        ::close(outPipe[0]);
-        ::close(errPipe[0]);
-        std::vector<std::string> entries;
-        for (const auto& [k, v] : vars) entries.push_back(k + "=" + v);
-        std::vector<char*> envp;
-        for (auto& e : entries) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        const std::string path = std::string(QZ_BIN_DIR) + "/" + program;
-        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-        ::execve(path.c_str(), argv, envp.data());
-        ::_exit(98);
-    }
-    ::close(outPipe[1]);
-    ::close(errPipe[1]);
-    ProgramRun run;
-    // Standard error stays short; standard output is read to its end first.
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(outPipe[0], buffer, sizeof buffer)) > 0;) run.out.append(buffer, n);
-    for (ssize_t n; (n = ::read(errPipe[0], buffer, sizeof buffer)) > 0;) run.err.append(buffer, n);
-    ::close(outPipe[0]);
-    ::close(errPipe[0]);
-    int wstatus = 0;
-    ::waitpid(pid, &wstatus, 0);
-    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    return run;
+qz_test::BuiltRun runWithInput(const std::string& program,
+                               const std::map<std::string, std::string>& vars,
+                               const fs::path& input) {
+    return qz_test::runBuilt(program, vars, {}, input.string());
 }
 
 TEST(TextHost, AWholeGameInAPipeReadsAsTheExpectedTranscript) {
     ScratchDisk data("data");
-    const ProgramRun run =
+    const qz_test::BuiltRun run =
         runWithInput("quizzatron",
                      {{"PC_DISPLAY", "text"},
                       {"PC_DRIVE_A",
@@ -382,7 +343,7 @@ TEST(TextHost, TheCopierInAPipe) {
     ScratchDisk input("input");
     input.put("keys", "/swap\nhello\n/disk 1\n\n/disk 2\n\n\n<ESC>\n");
 
-    const ProgramRun run = runWithInput(
+    const qz_test::BuiltRun run = runWithInput(
         "progcopy",
         {{"PC_DISPLAY", "text"},
          {"PC_DRIVE_A", program.str() + ",name=program:" + blank.str() + "@368640,name=blank"}},
@@ -407,7 +368,7 @@ TEST(TextHost, TheCopierInAPipe) {
 }
 
 TEST(TextHost, TheEndOfInputEndsTheRunWithStatus124) {
-    const ProgramRun run = runWithInput(
+    const qz_test::BuiltRun run = runWithInput(
         "quizzatron", {{"PC_DISPLAY", "text"}, {"PC_DRIVE_A", QZ_DISK_DIR}}, "/dev/null");
     EXPECT_EQ(run.status, 124);
     EXPECT_EQ(run.out.rfind("WELCOME TO THE QUIZZATRON!\n", 0), 0u) << run.out;

@@ -12,6 +12,7 @@
 
 #include "pc/devices/dos.h"
 #include "pc/devices/machine.h"
+#include "tests/support/dos_text.h"
 #include "tests/support/scratch_disk.h"
 #include "tests/support/scripted_host.h"
 
@@ -24,15 +25,8 @@ struct OnDrive {
     pc::Machine m{host};
 
     explicit OnDrive(pc::Disk disk) { m.drive.disks = {std::move(disk)}; }
-    int write(int h, const std::string& s) {
-        return pc::dosWrite(m, h, {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()});
-    }
-    std::string read(int h, std::size_t n) {
-        std::string s(n, '\0');
-        const int got = pc::dosRead(m, h, {reinterpret_cast<std::uint8_t*>(s.data()), n});
-        s.resize(got < 0 ? 0 : got);
-        return got < 0 ? "error " + std::to_string(-got) : s;
-    }
+    int write(int h, const std::string& s) { return qz_test::dosWriteText(m, h, s); }
+    std::string read(int h, std::size_t n) { return qz_test::dosReadText(m, h, n); }
 };
 
 // One session of file services: each step's answer and the error it left, in order.

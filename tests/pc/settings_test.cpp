@@ -1,9 +1,6 @@
 // The host settings: defaults, drive A's disks, and every bad setting, both read directly
 // and through the built programs (exit status and the one line on stderr).
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -16,6 +13,7 @@
 #include "pc/devices/dos.h"
 #include "pc/hosts/shared/session.h"
 #include "pc/hosts/shared/settings_detail.h"
+#include "tests/support/run_built.h"
 #include "tests/support/scratch_disk.h"
 
 namespace fs = std::filesystem;
@@ -264,40 +262,11 @@ struct Outcome {
 };
 
 // Runs a built program with only the given environment and arguments, stdin from /dev/null,
-// stderr captured (and stdout with it when asked).
+// stderr captured (and stdout after it when asked).
 Outcome runBinary(const std::string& program, const Env& vars, const std::string& cwd,
                   const std::vector<std::string>& args = {}, bool withStdout = false) {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(pipeFds[1], 2);
-        const int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, 0);
-        ::dup2(withStdout ? pipeFds[1] : null, 1);
-        ::close(pipeFds[0]);
-        if (::chdir(cwd.c_str()) != 0) ::_exit(99);
-        std::vector<std::string> entries;
-        for (const auto& [k, v] : vars) entries.push_back(k + "=" + v);
-        std::vector<char*> envp;
-        for (auto& e : entries) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        const std::string path = std::string(QZ_BIN_DIR) + "/" + program;
-        std::vector<char*> argv{const_cast<char*>(path.c_str())};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execve(path.c_str(), argv.data(), envp.data());
-        ::_exit(98);
-    }
-    ::close(pipeFds[1]);
-    Outcome run;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) run.err.append(buffer, n);
-    ::close(pipeFds[0]);
-    int wstatus = 0;
-    ::waitpid(pid, &wstatus, 0);
-    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    return run;
+    const qz_test::BuiltRun run = qz_test::runBuilt(program, vars, args, "/dev/null", cwd);
+    return {run.status, withStdout ? run.err + run.out : run.err};
 }
 
 bool oneLineNaming(const std::string& err, const std::string& what) {
@@ -393,7 +362,8 @@ TEST(ProgramSettings, HelpVersionAndNoOtherArgument) {
         EXPECT_EQ(help.status, 0);
         for (const std::string& named :
              {std::string("PC_DRIVE_A"), std::string("PC_KEYS"), std::string("Ctrl+F4"),
-              std::string("F11"), std::string("Ctrl+C"), std::string(QZ_DISK_DIR),
+              std::string("F11"), std::string("Ctrl+C"), std::string("PC_TEXT"),
+              std::string("/swap"), std::string("113"), std::string(QZ_DISK_DIR),
               (dir / ".local/share" / program / "data-disk").string()})
             EXPECT_NE(help.err.find(named), std::string::npos) << program << ": " << named;
         EXPECT_FALSE(fs::exists(dir / ".local"));  // --help creates nothing
