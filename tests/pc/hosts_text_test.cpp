@@ -305,6 +305,13 @@ TEST(TextInput, ALineTypesItsKeysAndENTERUnlessItIsACommand) {
         EXPECT_EQ(line.kind, pc::InputLine::Kind::Bad) << badLine;
         EXPECT_EQ(line.problem.find('\n'), std::string::npos) << line.problem;
     }
+    // How to type a < is said once, whatever the fault.
+    for (const char* badLine : {"I <3 U", "<ENTR>"}) {
+        const std::string problem = pc::parseInputLine(badLine, disks).problem;
+        const auto first = problem.find("<LT>");
+        EXPECT_NE(first, std::string::npos) << problem;
+        EXPECT_EQ(problem.find("<LT>", first + 1), std::string::npos) << problem;
+    }
     EXPECT_NE(pc::parseInputLine("/disk floppy", disks)
                   .problem.find("1 program, 2 data-disk, 3 Spare Disk"),
               std::string::npos);

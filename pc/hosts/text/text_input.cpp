@@ -128,10 +128,13 @@ InputLine parseInputLine(std::string_view text, const std::vector<Disk>& disks) 
     InputLine line;
     std::vector<ScriptPosition> positions;
     ScriptError error;
-    if (!parseKeyScript(withoutTerminalSequences(text), line.items, positions, error))
-        return bad("not typed: column " + std::to_string(error.column) + ": " +
-                   std::string(describeScriptError(error)) + ": " + error.text +
-                   " (<LT> types a <)");
+    if (!parseKeyScript(withoutTerminalSequences(text), line.items, positions, error)) {
+        const std::string_view why = describeScriptError(error);
+        // The reason for an unclosed < already says how to type one.
+        const bool saysLt = why.find("<LT>") != std::string_view::npos;
+        return bad("not typed: column " + std::to_string(error.column) + ": " + std::string(why) +
+                   ": " + error.text + (saysLt ? "" : " (<LT> types a <)"));
+    }
     for (std::size_t i = 0; i < line.items.size(); ++i) {
         const ScriptItem& item = line.items[i];
         if (item.kind == ScriptItem::Kind::Disk && item.disk > static_cast<int>(disks.size()))
