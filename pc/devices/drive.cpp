@@ -2,6 +2,29 @@
 
 namespace pc {
 
+namespace {
+
+// A name goes into titles, status lines and transcripts: a control character in it (C0, DEL,
+// or C1 written as UTF-8) would be a command to the terminal showing it, so it shows as '?'.
+std::string printable(std::string name) {
+    std::string out;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        const bool c1 = c == 0xC2 && i + 1 < name.size() &&
+                        static_cast<unsigned char>(name[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(name[i + 1]) <= 0x9F;
+        if (c < 0x20 || c == 0x7F || c1) {
+            out += '?';
+            if (c1) ++i;
+        } else {
+            out += name[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 void insertNextDisk(Drive& drive) {
     if (drive.disks.empty()) {
         drive.current = -1;
@@ -27,16 +50,16 @@ std::string driveLabel(const Drive& drive) {
     const Disk* disk = diskInDrive(drive);
     if (!disk) return "no disk";
     return "disk " + std::to_string(drive.current + 1) + ": " +
-           (disk->name.empty() ? disk->spec : disk->name) +
+           (disk->name.empty() ? printable(disk->spec) : diskName(*disk)) +
            (disk->writeProtected ? " (write-protected)" : "");
 }
 
 std::string diskName(const Disk& disk) {
-    if (!disk.name.empty()) return disk.name;
+    if (!disk.name.empty()) return printable(disk.name);
     std::filesystem::path folder = disk.directory;
     if (!folder.has_filename()) folder = folder.parent_path();  // written with a last '/'
     const std::string name = folder.filename().string();
-    return name.empty() ? disk.spec : name;
+    return printable(name.empty() ? disk.spec : name);
 }
 
 }  // namespace pc

@@ -425,6 +425,25 @@ TEST_F(DriveA, DriveActions) {
     EXPECT_EQ(pc::driveLabel(m.drive), "disk 2: data disk (write-protected)");
 }
 
+// Names reach titles, status lines and transcripts: no control character gets through.
+TEST(Drive, ADisksNameShowsNoControlCharacter) {
+    const struct {
+        pc::Disk disk;
+        std::string shown;
+    } cases[] = {
+        {{"/d/plain", std::nullopt, "/d/plain"}, "plain"},
+        {{"/d/with/", std::nullopt, "/d/with/"}, "with"},
+        {{"/d/x\x1b]0;owned\x07", std::nullopt, "x"}, "x?]0;owned?"},
+        {{"/d/a\nb\x7f", std::nullopt, "x"}, "a?b?"},
+        {{"/d/c1\xc2\x9b" "2J", std::nullopt, "x"}, "c1?2J"},
+        {{"/d/ok", std::nullopt, "x", false, "caf\xc3\xa9 \x1b[2J"}, "caf\xc3\xa9 ?[2J"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pc::diskName(c.disk), c.shown) << c.disk.spec;
+    pc::Drive drive;
+    drive.disks = {{"/d/s", std::nullopt, "/d/s\x1b[2J"}};
+    EXPECT_EQ(pc::driveLabel(drive), "disk 1: /d/s?[2J");
+}
+
 TEST(Clock, VirtualTimeOfDay) {
     qz_test::ScriptedHost host;
     pc::Machine m(host);

@@ -25,19 +25,11 @@ std::string_view firstCells(std::string_view text, int cells) {
     return text.substr(0, at);
 }
 
-// A disk's own name when it has one, else its folder's.
-std::string nameOf(const Disk& disk) {
-    if (!disk.name.empty()) return disk.name;
-    std::filesystem::path folder = disk.directory;
-    if (folder.filename().empty()) folder = folder.parent_path();
-    return folder.filename().empty() ? folder.string() : folder.filename().string();
-}
-
 }  // namespace
 
 std::string statusLine(const Drive& drive, int cells) {
     const Disk* disk = diskInDrive(drive);
-    const std::string name = disk ? nameOf(*disk) : std::string("no disk");
+    const std::string name = disk ? diskName(*disk) : std::string("no disk");
     const std::string which = disk ? " (disk " + std::to_string(drive.current + 1) + " of " +
                                          std::to_string(drive.disks.size()) + ")"
                                    : std::string();
