@@ -7,7 +7,13 @@
   const WIDTH = 320;
   const HEIGHT = 200;
   const DISK_NAMES = ['program disk', 'data disk'];
+  // The browser's storage keeps the data disk as a database of this name, one record a file
+  // keyed by its path in the folder (the layout of the page's earlier editions, whose saved
+  // games thus stay).
   const DATA_DISK = '/disks/data';
+  const STORE = 'FILE_DATA';
+  const STORE_VERSION = 21;
+  const FILE_MODE = 0o100666;  // what a record says of its file: a plain file
   const DATA_DISK_INDEX = 1;
   const FLOPPY_BYTES = 368640;  // the data disk is a 360 KB floppy, as the program sees it
   const SAMPLE_RATE = 44100;
@@ -48,7 +54,6 @@
   };
   window.quizzatronPage = state;
 
-  let FS = null;
   let ended = false;
 
   function tell(text, trouble = false) {
@@ -330,9 +335,9 @@
   muteButton.addEventListener('click', () => setMuted(!muted));
 
   // ---------------------------------------------------------------------------------------
-  // Drive A and the data disk, which lives in the page's file system and is copied to the
-  // browser's storage (IndexedDB) after every change, so that it is there after a reload
-  // and a restart of the browser.
+  // Drive A. Both disks are the program's own memory disks; the data disk's files are copied
+  // to the browser's storage (IndexedDB) after every change, so that they are there after a
+  // reload and a restart of the browser.
 
   function showDrive(disk) {
     state.drive = disk;
@@ -366,31 +371,40 @@
 
   function saveDataDisk() {
     // Before the stored files are loaded, saving would write an empty disk over them.
-    if (!FS || !storageWorks || !dataDiskLoaded) return;
+    if (!currentModule || !storageWorks || !dataDiskLoaded) return;
     if (saving) {
       saveAgain = true;
       return;
     }
     saving = true;
     state.dataDisk = 'saving';
-    FS.syncfs(false, (error) => {
-      saving = false;
-      if (saveAgain) {
-        saveAgain = false;
-        saveDataDisk();
-        return;
-      }
-      state.dataDisk = error ? 'unsaved' : 'saved';
-      listSaves();
-      if (error) tell('The data disk could not be saved in this browser.', true);
-      if (!error && !askedToKeep && navigator.storage && navigator.storage.persist) {
-        askedToKeep = true;
-        navigator.storage.persist();
-      }
-      const waiters = savedWaiters;
-      savedWaiters = [];
-      for (const resolve of waiters) resolve();
-    });
+    // The copy is taken once the program pauses, so that a save's blocks make one copy.
+    setTimeout(storeDataDisk);
+  }
+
+  async function storeDataDisk() {
+    let error = null;
+    try {
+      await storeFiles(dataDiskFiles());
+    } catch (failure) {
+      error = failure;
+    }
+    saving = false;
+    if (saveAgain) {
+      saveAgain = false;
+      saveDataDisk();
+      return;
+    }
+    state.dataDisk = error ? 'unsaved' : 'saved';
+    listSaves();
+    if (error) tell('The data disk could not be saved in this browser.', true);
+    if (!error && !askedToKeep && navigator.storage && navigator.storage.persist) {
+      askedToKeep = true;
+      navigator.storage.persist();
+    }
+    const waiters = savedWaiters;
+    savedWaiters = [];
+    for (const resolve of waiters) resolve();
   }
 
   // Leaving while the data disk is being stored could lose the last save.
@@ -408,47 +422,167 @@
     if (disk === DATA_DISK_INDEX) saveDataDisk();
   }
 
+  // The browser's storage, opened once for the page.
+  let storage = null;
+  // What it holds: each file's bytes and the time they were stored, by name.
+  let stored = new Map();
+  const filePath = (name) => `${DATA_DISK}/${name}`;
+
+  function openStorage() {
+    return new Promise((resolve, reject) => {
+      if (!window.indexedDB) throw new Error('no IndexedDB');
+      const request = indexedDB.open(DATA_DISK, STORE_VERSION);
+      request.onupgradeneeded = () => {
+        const db = request.result;
+        const store = db.objectStoreNames.contains(STORE)
+          ? request.transaction.objectStore(STORE)
+          : db.createObjectStore(STORE);
+        if (!store.indexNames.contains('timestamp')) {
+          store.createIndex('timestamp', 'timestamp', { unique: false });
+        }
+      };
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+    });
+  }
+
+  function finished(transaction) {
+    return new Promise((resolve, reject) => {
+      transaction.oncomplete = () => resolve();
+      transaction.onerror = () => reject(transaction.error);
+      transaction.onabort = () => reject(transaction.error);
+    });
+  }
+
+  async function readStorage() {
+    storage = storage || openStorage();
+    const db = await storage;
+    const files = new Map();
+    const transaction = db.transaction([STORE], 'readonly');
+    const cursor = transaction.objectStore(STORE).openCursor();
+    cursor.onsuccess = () => {
+      const at = cursor.result;
+      if (!at) return;
+      const name = String(at.key).slice(DATA_DISK.length + 1);
+      const record = at.value;
+      // The folder's own record and anything below a folder are no files of the disk.
+      if (String(at.key) === filePath(name) && name && !name.includes('/') &&
+          record && record.contents) {
+        const time = record.timestamp instanceof Date ? record.timestamp.getTime() : Date.now();
+        files.set(name, { bytes: new Uint8Array(record.contents), time });
+      }
+      at.continue();
+    };
+    await finished(transaction);
+    return files;
+  }
+
+  // Stores the files that changed since the last time and forgets the ones no longer there.
+  async function storeFiles(files) {
+    const db = await storage;
+    const transaction = db.transaction([STORE], 'readwrite');
+    const store = transaction.objectStore(STORE);
+    const now = new Map();
+    for (const file of files) {
+      const before = stored.get(file.name);
+      if (before && sameBytes(before.bytes, file.bytes)) {
+        now.set(file.name, before);
+        continue;
+      }
+      const kept = { bytes: file.bytes, time: file.time };
+      store.put({ timestamp: new Date(kept.time), mode: FILE_MODE, contents: kept.bytes },
+                filePath(file.name));
+      now.set(file.name, kept);
+    }
+    for (const name of stored.keys()) {
+      if (!now.has(name)) store.delete(filePath(name));
+    }
+    await finished(transaction);
+    stored = now;
+  }
+
+  function sameBytes(a, b) {
+    if (a.length !== b.length) return false;
+    for (let i = 0; i < a.length; ++i) {
+      if (a[i] !== b[i]) return false;
+    }
+    return true;
+  }
+
+  // Calls `use` with the program's copy of `bytes`.
+  function withBytes(module, bytes, use) {
+    const at = module._malloc(Math.max(1, bytes.length));
+    module.HEAPU8.set(bytes, at);
+    try {
+      return use(at);
+    } finally {
+      module._free(at);
+    }
+  }
+
+  const encoder = new TextEncoder();
+
+  function putFile(module, name, bytes) {
+    const encoded = encoder.encode(name);
+    withBytes(module, encoded, (namePtr) => withBytes(module, bytes, (bytesPtr) =>
+      module._qz_disk_put(DATA_DISK_INDEX, namePtr, encoded.length, bytesPtr, bytes.length)));
+  }
+
+  function eraseFile(module, name) {
+    const encoded = encoder.encode(name);
+    withBytes(module, encoded,
+              (namePtr) => module._qz_disk_erase(DATA_DISK_INDEX, namePtr, encoded.length));
+  }
+
+  let reading = null;  // the files the program hands over while its disk is read
+
+  // The data disk's files as the program has them, by name, each with the time it was
+  // stored (now, for a change not stored yet).
+  function dataDiskFiles() {
+    if (!currentModule || !dataDiskLoaded) return [];
+    reading = [];
+    currentModule._qz_disk_read(DATA_DISK_INDEX);
+    const files = reading;
+    reading = null;
+    const now = Date.now();
+    return files.map(({ name, bytes }) => {
+      const before = stored.get(name);
+      return { name, bytes, time: before && sameBytes(before.bytes, bytes) ? before.time : now };
+    });
+  }
+
   // The program starts at once; the data disk's files come from the browser's storage
   // meanwhile, and the disk goes into the drive only once they are there.
   let dataDiskLoaded = false;
   let dataDiskAsked = false;
 
-  function mountDataDisk(module) {
-    FS = module.FS;
-    for (const folder of ['/disks', DATA_DISK]) {
-      try {
-        FS.mkdir(folder);
-      } catch (error) {
-        // already there
-      }
+  async function loadDataDisk(module, fromStorage) {
+    let files;
+    try {
+      files = await fromStorage;
+      storageWorks = true;
+    } catch (error) {
+      files = new Map();
+      storageWorks = false;
     }
-    FS.mount(FS.filesystems.IDBFS, {}, DATA_DISK);
-    FS.syncfs(true, (error) => {
-      storageWorks = !error;
-      dataDiskLoaded = true;
-      state.dataDisk = error ? 'unsaved' : 'saved';
-      if (error) {
-        tell('This browser keeps no data disk here: saved games last until the page is closed.',
-             true);
-      }
-      listSaves();
-      if (dataDiskAsked) {
-        dataDiskAsked = false;
-        insertDisk(DATA_DISK_INDEX);
-      }
-    });
-  }
-
-  function dataDiskFiles() {
-    if (!FS) return [];
-    return FS.readdir(DATA_DISK)
-      .filter((name) => name !== '.' && name !== '..' &&
-                        FS.isFile(FS.stat(`${DATA_DISK}/${name}`).mode))
-      .sort();
+    if (module !== currentModule) return;  // started again meanwhile
+    stored = files;
+    for (const [name, file] of files) putFile(module, name, file.bytes);
+    dataDiskLoaded = true;
+    state.dataDisk = storageWorks ? 'saved' : 'unsaved';
+    if (!storageWorks) {
+      tell('This browser keeps no data disk here: saved games last until the page is closed.',
+           true);
+    }
+    listSaves();
+    if (dataDiskAsked) {
+      dataDiskAsked = false;
+      insertDisk(DATA_DISK_INDEX);
+    }
   }
 
   function listSaves() {
-    const names = dataDiskFiles();
+    const names = dataDiskFiles().map((file) => file.name);
     const chosen = savesList.value;
     savesList.replaceChildren(...names.map((name) => new Option(name, name)));
     if (names.includes(chosen)) savesList.value = chosen;
@@ -468,19 +602,16 @@
   }
 
   $('export-one').addEventListener('click', () => {
-    const name = savesList.value;
-    if (!name) return;
-    download(name, new Blob([FS.readFile(`${DATA_DISK}/${name}`)],
-                            { type: 'application/octet-stream' }));
+    const file = dataDiskFiles().find((each) => each.name === savesList.value);
+    if (!file) return;
+    const { name } = file;
+    download(name, new Blob([file.bytes], { type: 'application/octet-stream' }));
     tell(`${name} is downloaded: put it on a data disk and REMEMBER it with its name.`);
     canvas.focus();
   });
 
   $('export-all').addEventListener('click', () => {
-    const files = dataDiskFiles().map((name) => {
-      const path = `${DATA_DISK}/${name}`;
-      return { name, bytes: FS.readFile(path), time: FS.stat(path).mtime };
-    });
+    const files = dataDiskFiles();
     download('quizzatron-data-disk.zip', zipFiles(files));
     tell(`The data disk is downloaded: ${files.length} file${files.length === 1 ? '' : 's'}.`);
     canvas.focus();
@@ -496,15 +627,12 @@
   function checkKnowledgeFile(bytes) {
     const module = currentModule;
     if (!module || !module._qz_check_knowledge_file) return null;
-    const at = module._malloc(Math.max(1, bytes.length));
-    module.HEAPU8.set(bytes, at);
-    const why = module._qz_check_knowledge_file(at, bytes.length);
-    module._free(at);
+    const why = withBytes(module, bytes, (at) => module._qz_check_knowledge_file(at, bytes.length));
     return why ? module.UTF8ToString(why) : null;
   }
 
   async function importFiles(files) {
-    if (!FS || !dataDiskLoaded) {
+    if (!currentModule || !dataDiskLoaded) {
       tell('The data disk is not ready yet: try again in a moment.', true);
       return;
     }
@@ -526,16 +654,16 @@
         continue;
       }
       const existing = dataDiskFiles();
-      const replaced = existing.filter((other) => other.toUpperCase() === name);
+      const replaced = existing.filter((other) => other.name.toUpperCase() === name);
       const used = existing.filter((other) => !replaced.includes(other))
-        .reduce((sum, other) => sum + FS.stat(`${DATA_DISK}/${other}`).size, 0);
+        .reduce((sum, other) => sum + other.bytes.length, 0);
       if (used + bytes.length > FLOPPY_BYTES) {
         said.push(`${file.name} is not put on the data disk: the disk is full.`);
         trouble = true;
         continue;
       }
-      for (const other of replaced) FS.unlink(`${DATA_DISK}/${other}`);
-      FS.writeFile(`${DATA_DISK}/${name}`, bytes);
+      for (const other of replaced) eraseFile(currentModule, other.name);
+      putFile(currentModule, name, bytes);
       said.push(`${name} is on the data disk: REMEMBER it with the password ${name.trim()}.`);
     }
     tell(said.join(' '), trouble);
@@ -653,13 +781,15 @@
       tell('This browser cannot run the game: it needs WebAssembly.', true);
       return;
     }
+    const fromStorage = readStorage();
+    fromStorage.catch(() => {});  // told once the program runs
     currentModule = await window.createQuizzatron({
       page,
-      preRun: [mountDataDisk],
       print: (text) => console.log(text),
       printErr: (text) => console.error(text),
       onAbort: (what) => tell(`The game stopped with an internal error: ${what}`, true),
     });
+    loadDataDisk(currentModule, fromStorage);
   }
 
   $('restart').addEventListener('click', async () => {
@@ -717,6 +847,9 @@
     },
     showDrive,
     diskChanged,
+    diskFile(name, bytes) {
+      if (reading) reading.push({ name, bytes });
+    },
     programEnded,
   };
 

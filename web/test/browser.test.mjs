@@ -273,3 +273,44 @@ test('the picture is 4:3 at any size, and whole blocks where they fit', async (t
               `${at}: the picture fills the stage's width or height`);
   }
 });
+
+test('saved games that earlier editions stored in the browser are on the data disk',
+     async (t) => {
+  const { server, url } = await serve(env.QZ_WEB);
+  const profile = join(work, 'run', 'earlier-profile');
+  rmSync(profile, { recursive: true, force: true });
+  mkdirSync(profile, { recursive: true });
+  const chromium = await openBrowser({ work, executablePath: env.QZ_BROWSER, profile });
+  t.after(async () => {
+    await chromium.close();
+    server.close();
+  });
+  const page = await chromium.browser.newPage();
+  await page.goto(url);
+  await page.waitForFunction(() => window.quizzatronPage.dataDisk === 'saved');
+  const game = readFileSync(join(env.QZ_DISK, 'GAMES'));
+  // Their layout: the folder's own record beside one record a file, keyed by its path.
+  await page.evaluate((bytes) => new Promise((resolve, reject) => {
+    const request = indexedDB.open('/disks/data', 21);
+    request.onerror = () => reject(request.error);
+    request.onsuccess = () => {
+      const transaction = request.result.transaction(['FILE_DATA'], 'readwrite');
+      const store = transaction.objectStore('FILE_DATA');
+      const when = new Date(2020, 0, 2);
+      store.put({ timestamp: when, mode: 0o40777 }, '/disks/data');
+      store.put({ timestamp: when, mode: 0o100666, contents: new Uint8Array(bytes) },
+                '/disks/data/ZOO');
+      transaction.oncomplete = () => resolve();
+      transaction.onerror = () => reject(transaction.error);
+    };
+  }), [...game]);
+  await page.reload();
+  await page.waitForFunction(() => window.quizzatronPage.dataDisk === 'saved');
+  const listed = await page.$$eval('#saves option', (options) => options.map((o) => o.value));
+  assert.deepEqual(listed, ['ZOO']);
+  const saved = join(work, 'run', 'earlier-downloads');
+  rmSync(saved, { recursive: true, force: true });
+  await downloads(page, saved);
+  await page.click('#export-all');
+  assert.deepEqual(unzip(await downloaded(saved, 'quizzatron-data-disk.zip')).ZOO, game);
+});

@@ -3,15 +3,20 @@
 // keeps the data disk in the browser's storage.
 #include <emscripten.h>
 
+#include <array>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/devices/drive.h"
 #include "pc/devices/frame.h"
 #include "pc/devices/machine.h"
+#include "pc/devices/memory_disk.h"
 #include "pc/devices/speaker.h"
+#include "pc/hosts/browser/packed_disk.h"
 #include "pc/hosts/browser/page.h"
 #include "pc/hosts/shared/display.h"
 #include "pc/hosts/shared/session.h"
@@ -24,10 +29,26 @@ namespace {
 
 // The page's two disks, in the order of its buttons: the program disk, write-protected,
 // in the drive at start; and the data disk, a 360 KB floppy, whose files the page brings
-// from the browser's storage (it lets the disk into the drive only once they are there).
+// from the browser's storage (it lets the disk into the drive only once they are there)
+// and stores again when the program tells of a change.
 constexpr const char* kProgramDisk = "/disks/program";
 constexpr const char* kDataDisk = "/disks/data";
-constexpr std::int64_t kFloppyBytes = 368640;
+
+std::shared_ptr<MemoryDisk> makeProgramDisk() {
+    auto disk = std::make_shared<MemoryDisk>();
+    for (const page::PackedFile& file : page::programDiskFiles())
+        disk->put(file.name, std::string(file.bytes.begin(), file.bytes.end()));
+    return disk;
+}
+
+// Made before the program starts, so that the page may fill the data disk at any time.
+const std::array<std::shared_ptr<MemoryDisk>, 2> pageDisks{makeProgramDisk(),
+                                                           std::make_shared<MemoryDisk>()};
+
+MemoryDisk* pageDisk(int index) {
+    return index >= 0 && index < static_cast<int>(pageDisks.size()) ? pageDisks[index].get()
+                                                                    : nullptr;
+}
 
 // Within a run of bursts (no wait for a key between them), a burst asked for within this
 // much of the last one's end follows it without a gap: the program wakes from its sleep a
@@ -149,10 +170,13 @@ int runProgram(const Settings& settings, const Program& program) {
 int hostMain(const ProgramInfo&, const Program& program, int, char**) {
     Settings settings;
     settings.display = DisplayKind::Browser;
-    settings.disks = {
-        Disk{kProgramDisk, std::nullopt, kProgramDisk, true, "program disk"},
-        Disk{kDataDisk, kFloppyBytes, std::string(kDataDisk) + "@" + std::to_string(kFloppyBytes),
-             false, "data disk"}};
+    Disk programDisk = memoryDisk(pageDisks[0], kProgramDisk);
+    programDisk.writeProtected = true;
+    programDisk.name = "program disk";
+    Disk data =
+        memoryDisk(pageDisks[1], std::string(kDataDisk) + "@" + std::to_string(kFloppyBytes));
+    data.name = "data disk";
+    settings.disks = {std::move(programDisk), std::move(data)};
     int status = kExitInternalError;
     try {
         status = runProgram(settings, program);
@@ -164,3 +188,28 @@ int hostMain(const ProgramInfo&, const Program& program, int, char**) {
 }
 
 }  // namespace pc
+
+// What the page asks of its disks: it puts the data disk's files in from the browser's
+// storage and from files the person imports, and reads them out to store and to export.
+// Names and bytes are the page's UTF-8 and plain bytes, as the program stores them.
+
+extern "C" EMSCRIPTEN_KEEPALIVE void qz_disk_put(int index, const char* name, int nameLength,
+                                                 const std::uint8_t* bytes, int length) {
+    if (pc::MemoryDisk* disk = pc::pageDisk(index))
+        disk->put(std::string_view(name, static_cast<std::size_t>(nameLength)),
+                  std::string(bytes, bytes + length));
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void qz_disk_erase(int index, const char* name, int nameLength) {
+    if (pc::MemoryDisk* disk = pc::pageDisk(index))
+        disk->erase(std::string_view(name, static_cast<std::size_t>(nameLength)));
+}
+
+// Hands the page every file of the disk, one call of its diskFile each.
+extern "C" EMSCRIPTEN_KEEPALIVE void qz_disk_read(int index) {
+    if (const pc::MemoryDisk* disk = pc::pageDisk(index)) {
+        for (const auto& [name, bytes] : disk->files())
+            pc::page::diskFile(
+                name, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    }
+}

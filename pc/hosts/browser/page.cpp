@@ -28,6 +28,10 @@ EM_JS(void, qz_show_drive, (int disk), {
 EM_JS(void, qz_disk_changed, (int disk), {
     Module.page.diskChanged(disk);
 });
+EM_JS(void, qz_disk_file, (const char* name, int nameLength, const std::uint8_t* bytes,
+                           int length), {
+    Module.page.diskFile(UTF8ToString(name, nameLength), HEAPU8.slice(bytes, bytes + length));
+});
 EM_JS(void, qz_program_ended, (int status), {
     Module.page.programEnded(status);
 });
@@ -65,6 +69,11 @@ void showDrive(int disk) {
 
 void diskChanged(int disk) {
     qz_disk_changed(disk);
+}
+
+void diskFile(std::string_view name, std::span<const std::uint8_t> bytes) {
+    qz_disk_file(name.data(), static_cast<int>(name.size()), bytes.data(),
+                 static_cast<int>(bytes.size()));
 }
 
 void programEnded(int status) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace pc::page {
 
@@ -32,6 +33,8 @@ double now();
 void showDrive(int disk);
 // Files of a disk kept by the page have changed.
 void diskChanged(int disk);
+// One file of a disk that the page asked to read.
+void diskFile(std::string_view name, std::span<const std::uint8_t> bytes);
 // The program has ended with this status.
 void programEnded(int status);
 
