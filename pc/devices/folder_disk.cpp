@@ -183,8 +183,24 @@ class FolderFiles final : public DiskFiles {
         return ::unlink(pathOf(name).c_str()) < 0 ? -codeForErrno(errno) : 0;
     }
 
+    // A rename is how a save replaces the game before it: the new file's bytes reach the disk
+    // before its name does, so that a crash in between leaves the earlier game, not an empty
+    // file, and the folder's new entry is pushed after it.
     int rename(std::string_view from, std::string_view to) override {
-        return ::rename(pathOf(from).c_str(), pathOf(to).c_str()) < 0 ? -codeForErrno(errno) : 0;
+        const int fd = ::open(pathOf(from).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            const bool synced = ::fsync(fd) == 0 || errno == EINVAL;  // EINVAL: cannot be synced
+            const int err = errno;
+            ::close(fd);
+            if (!synced) return -codeForErrno(err);
+        }
+        if (::rename(pathOf(from).c_str(), pathOf(to).c_str()) < 0) return -codeForErrno(errno);
+        const int folder = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder >= 0) {
+            ::fsync(folder);
+            ::close(folder);
+        }
+        return 0;
     }
 
     std::int64_t freeBytes() override { return freeInFolder(directory_, capacity_); }
