@@ -13,19 +13,6 @@
 
 namespace {
 
-// The file's bytes, a block at a time.
-struct BytesSource final : game::BlockSource {
-    explicit BytesSource(std::span<const std::uint8_t> bytes) : rest(bytes) {}
-    int takeBlock(std::span<std::uint8_t> into) override {
-        const std::size_t count = std::min(rest.size(), into.size());
-        std::copy_n(rest.begin(), count, into.begin());
-        rest = rest.subspan(count);
-        return static_cast<int>(count);
-    }
-
-    std::span<const std::uint8_t> rest;
-};
-
 bool isTypedText(game::TextView text) {
     const std::string_view chars = text.view();
     if (chars.empty()) return false;
@@ -59,7 +46,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* qz_check_knowledge_file(const std::u
                                                                     int length) {
     game::KnowledgeBase kb;
     if (!game::allocatePool(kb)) return "there is no memory to read it";
-    BytesSource source(std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(length)));
-    if (!game::decodeKnowledge(source, kb).ok()) return "the game cannot read it";
+    const std::span<const std::uint8_t> file(bytes, static_cast<std::size_t>(length));
+    if (!game::decodeKnowledge(file, kb).ok()) return "the game cannot read it";
     return problemOf(kb);
 }

@@ -1,7 +1,5 @@
 // The knowledge-file tool: knowledge files of the game as text, and back, with the game's own
 // store, writer and reader; and a check that plays every thing of a file.
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "disk/tools/knowtext/knowledge_text.h"
+#include "game/saved/knowledge_codec.h"
 
 namespace {
 
@@ -143,47 +142,12 @@ int build(const std::string& source, const std::string& file) {
 }
 
 // Reads the file with the game's reader; says why when it cannot.
-bool readOrSay(const std::string& file, game::KnowledgeBase& kb) {
+bool readOrSay(const std::string& file, game::KnowledgeBase& kb, std::string* bytes = nullptr) {
     std::string error;
-    if (disk::readKnowledge(file, kb, error)) return true;
+    if (disk::readKnowledge(file, kb, error, bytes)) return true;
     std::cerr << "knowfile: " << error << "\n";
     return false;
 }
-
-// The file's bytes as the game's drive finds them, ignoring case as DOS does.
-bool readFileBytes(const std::filesystem::path& path, std::string& bytes) {
-    namespace fs = std::filesystem;
-    fs::path found = path;
-    std::error_code ec;
-    if (!fs::is_regular_file(found, ec)) {
-        const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-        auto lower = [](std::string text) {
-            for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            return text;
-        };
-        const std::string wanted = lower(path.filename().string());
-        for (const auto& entry : fs::directory_iterator(folder, ec))
-            if (lower(entry.path().filename().string()) == wanted) found = entry.path();
-    }
-    std::ifstream in(found, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return static_cast<bool>(in) || in.eof();
-}
-
-// A folder of its own for a file built to be compared, gone with the object.
-struct ScratchFolder {
-    ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "knowfile-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        if (!path.empty()) std::filesystem::remove_all(path, ec);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    std::filesystem::path path;
-};
 
 // Empty when build turns `printed` back into `original`; else why not.
 std::string rebuildProblem(const std::string& printed, const std::string& original) {
@@ -194,12 +158,12 @@ std::string rebuildProblem(const std::string& printed, const std::string& origin
     if (!disk::parseKnowledgeText(again, "its text", reread, error) ||
         !disk::placeKnowledge(reread, "its text", rebuilt, error))
         return "build would refuse its text: " + error;
-    const ScratchFolder scratch;
-    if (scratch.path.empty()) return "no folder can be made to build its text in";
-    const std::filesystem::path copy = scratch.path / "REBUILT";
     std::string bytes;
-    if (!disk::writeKnowledge(rebuilt, copy, error)) return "its text does not build: " + error;
-    if (!readFileBytes(copy, bytes)) return "the file built from its text cannot be read";
+    const game::KnowledgeResult built = game::encodeKnowledge(rebuilt, bytes);
+    if (built.fault == game::KnowledgeFault::NoFeature)
+        return "its text does not build: no thing has a feature, and the game saves no such game";
+    if (!built.ok())
+        return "its text does not build: it holds more than a knowledge file can count";
     if (bytes == original) return {};
     const auto differ = std::mismatch(bytes.begin(), bytes.end(), original.begin(), original.end());
     return "its text builds a different file, from byte " +
@@ -208,12 +172,8 @@ std::string rebuildProblem(const std::string& printed, const std::string& origin
 
 int dump(const std::string& file) {
     game::KnowledgeBase kb;
-    if (!readOrSay(file, kb)) return 1;
     std::string original;
-    if (!readFileBytes(file, original)) {
-        std::cerr << "knowfile: " << file << ": it cannot be read\n";
-        return 1;
-    }
+    if (!readOrSay(file, kb, &original)) return 1;
     const std::string printed = disk::formatKnowledgeText(disk::describeKnowledge(kb));
     // The store that build places the text with keeps the pool's last two bytes free.
     const std::size_t poolBytes = disk::measureKnowledge(kb).poolBytes;

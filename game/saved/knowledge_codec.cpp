@@ -211,4 +211,38 @@ KnowledgeResult decodeKnowledge(BlockSource& source, KnowledgeBase& kb) {
     return {KnowledgeFault::Unreadable};
 }
 
+namespace {
+
+struct StringSink final : BlockSink {
+    explicit StringSink(std::string& b) : bytes(b) {}
+    int putBlock(std::span<const std::uint8_t> block) override {
+        bytes.append(reinterpret_cast<const char*>(block.data()), block.size());
+        return 0;
+    }
+    std::string& bytes;
+};
+
+struct SpanSource final : BlockSource {
+    explicit SpanSource(std::span<const std::uint8_t> bytes) : rest(bytes) {}
+    int takeBlock(std::span<std::uint8_t> into) override {
+        const std::size_t count = std::min(rest.size(), into.size());
+        std::copy_n(rest.begin(), count, into.begin());
+        rest = rest.subspan(count);
+        return static_cast<int>(count);
+    }
+    std::span<const std::uint8_t> rest;
+};
+
+}  // namespace
+
+KnowledgeResult encodeKnowledge(const KnowledgeBase& kb, std::string& bytes) {
+    StringSink sink(bytes);
+    return encodeKnowledge(kb, sink);
+}
+
+KnowledgeResult decodeKnowledge(std::span<const std::uint8_t> bytes, KnowledgeBase& kb) {
+    SpanSource source(bytes);
+    return decodeKnowledge(source, kb);
+}
+
 }  // namespace game

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "game/knowledge/knowledge.h"
 
@@ -59,5 +60,10 @@ KnowledgeResult encodeKnowledge(const KnowledgeBase& kb, BlockSink& sink);
 // position 4 on without the store's room test. An empty file is a game without things. On
 // failure `kb` is left empty.
 KnowledgeResult decodeKnowledge(BlockSource& source, KnowledgeBase& kb);
+
+// The same for a file held in memory: the encoded bytes appended to `bytes`, or decoded from
+// `bytes`, in the same blocks.
+KnowledgeResult encodeKnowledge(const KnowledgeBase& kb, std::string& bytes);
+KnowledgeResult decodeKnowledge(std::span<const std::uint8_t> bytes, KnowledgeBase& kb);
 
 }  // namespace game

@@ -113,6 +113,10 @@ TEST(Knowfile, BuildOntoTheSameNameInAnotherCaseReplacesThatFileAndSaysSo) {
               std::string::npos)
         << built.out;
     EXPECT_NE(built.err.find("is the file Sports on that disk"), std::string::npos) << built.err;
+    // dump finds the file by the same rule, and compares the file it read.
+    const ToolRun dumped = knowfile({"dump", (dir.path / "SPORTS ").string()}, dir);
+    EXPECT_EQ(dumped.status, 0) << dumped.err;
+    EXPECT_EQ(dumped.err, "");
 }
 
 TEST(Knowfile, TheBuiltInGameDumpsAsItsSource) {

@@ -22,20 +22,6 @@ void fail(const char* what) {
     std::abort();
 }
 
-// The input, handed out in blocks as a file would be.
-struct MemorySource final : game::BlockSource {
-    MemorySource(const std::uint8_t* d, std::size_t n) : data(d), size(n) {}
-    int takeBlock(std::span<std::uint8_t> into) override {
-        const std::size_t count = std::min(into.size(), size - at);
-        if (count > 0) std::memcpy(into.data(), data + at, count);
-        at += count;
-        return static_cast<int>(count);
-    }
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t at = 0;
-};
-
 // The file as plain data, parsed without the pool.
 struct Parsed {
     bool whole = false;  // every record present, every index below M, no zero in a text
@@ -114,8 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static game::KnowledgeBase kb;
     if (!kb.hasPool() && !game::allocatePool(kb)) fail("no pool");
     game::clearKnowledge(kb);
-    MemorySource source(data, size);
-    const game::KnowledgeResult result = game::decodeKnowledge(source, kb);
+    const game::KnowledgeResult result =
+        game::decodeKnowledge(std::span<const std::uint8_t>(data, size), kb);
 
     const Parsed parsed = parse(data, size);
     const bool readable = parsed.whole && parsed.poolEnd <= game::poolSize;

@@ -20,14 +20,6 @@ void fail(const char* what) {
     std::abort();
 }
 
-struct StringSink final : game::BlockSink {
-    int putBlock(std::span<const std::uint8_t> block) override {
-        bytes.append(reinterpret_cast<const char*>(block.data()), block.size());
-        return 0;
-    }
-    std::string bytes;
-};
-
 // The text read and placed in `kb`; false when the tool refuses it, with its reason.
 bool build(const std::string& source, disk::KnowledgeText& text, game::KnowledgeBase& kb) {
     std::istringstream in(source);
@@ -41,9 +33,9 @@ bool build(const std::string& source, disk::KnowledgeText& text, game::Knowledge
 }
 
 std::string encoded(const game::KnowledgeBase& kb) {
-    StringSink sink;
-    if (!game::encodeKnowledge(kb, sink).ok()) fail("a placed store does not encode");
-    return sink.bytes;
+    std::string bytes;
+    if (!game::encodeKnowledge(kb, bytes).ok()) fail("a placed store does not encode");
+    return bytes;
 }
 
 }  // namespace

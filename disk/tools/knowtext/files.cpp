@@ -1,8 +1,11 @@
 // Knowledge files written and read with the game's own codec, on drive A of a PC whose only
 // disk is the file's folder: the names are drive A's, and a build is saved as the game saves.
+#include <array>
 #include <iostream>
+#include <span>
 
 #include "disk/tools/knowtext/knowledge_text.h"
+#include "game/saved/knowledge_codec.h"
 #include "game/saved/saved.h"
 #include "pc/devices/dos.h"
 #include "pc/devices/host_port.h"
@@ -130,7 +133,8 @@ bool writeKnowledge(const game::KnowledgeBase& kb, const fs::path& path, std::st
     return false;
 }
 
-bool readKnowledge(const fs::path& path, game::KnowledgeBase& kb, std::string& error) {
+bool readKnowledge(const fs::path& path, game::KnowledgeBase& kb, std::string& error,
+                   std::string* bytes) {
     if (!game::allocatePool(kb)) {
         error = "no memory for the knowledge pool";
         return false;
@@ -143,8 +147,23 @@ bool readKnowledge(const fs::path& path, game::KnowledgeBase& kb, std::string& e
         error = path.string() + ": " + dosProblem(handle);
         return false;
     }
-    const game::KnowledgeResult read = game::readKnowledgeFrom(m, handle, kb);
+    // The whole file, in the blocks the game reads, then the game's decoder over it.
+    std::string file;
+    std::array<std::uint8_t, game::kBlockBytes> block{};
+    game::KnowledgeResult read;
+    for (int count; (count = pc::dosRead(m, handle, block)) != 0;) {
+        if (count < 0) {
+            read = {game::KnowledgeFault::BlockFailed, count};
+            break;
+        }
+        file.append(reinterpret_cast<const char*>(block.data()), static_cast<std::size_t>(count));
+    }
     pc::dosClose(m, handle);
+    if (read.ok()) {
+        read = game::decodeKnowledge(
+            std::span(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()), kb);
+        if (bytes) *bytes = std::move(file);
+    }
     if (read.ok()) return true;
     if (read.fault == game::KnowledgeFault::BlockFailed) {
         error = path.string() + ": it cannot be read: " + dosProblem(read.blockResult);

@@ -93,8 +93,10 @@ KnowledgeText describeKnowledge(const game::KnowledgeBase& kb);
 bool writeKnowledge(const game::KnowledgeBase& kb, const std::filesystem::path& path,
                     std::string& error, std::filesystem::path* savedAs = nullptr);
 
-// Reads the file at `path` with the game's reader into `kb` (the pool is allocated here).
-bool readKnowledge(const std::filesystem::path& path, game::KnowledgeBase& kb, std::string& error);
+// Reads the file at `path` with the game's reader into `kb` (the pool is allocated here),
+// finding it as drive A finds names; `bytes`, when given, gets the file as it was read.
+bool readKnowledge(const std::filesystem::path& path, game::KnowledgeBase& kb, std::string& error,
+                   std::string* bytes = nullptr);
 
 // --- Figures and play ------------------------------------------------------------------------
 
