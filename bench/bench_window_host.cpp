@@ -7,12 +7,7 @@
 // PC_SOUND=off mutes; SDL_AUDIODRIVER picks the sound device as usual; BENCH_VERBOSE=1 shows
 // every burst.
 #include <SDL.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -63,10 +58,7 @@ int main(int argc, char** argv) {
         }
     }
     const int status = run(waitSeconds);
-    if (xvfb > 0) {
-        kill(xvfb, SIGTERM);
-        waitpid(xvfb, nullptr, 0);
-    }
+    stopXvfb(xvfb);
     return status;
 }
 

@@ -26,8 +26,9 @@ inline BuiltRun runBuilt(const std::string& program, const std::map<std::string,
                          const std::vector<std::string>& args = {},
                          const std::string& input = "/dev/null", const std::string& cwd = "") {
     int outPipe[2], errPipe[2];
-    if (::pipe(outPipe) != 0) return {};
-    if (::pipe(errPipe) != 0) {
+    // Close-on-exec, so that a program run at the same time does not hold these pipes open.
+    if (::pipe2(outPipe, O_CLOEXEC) != 0) return {};
+    if (::pipe2(errPipe, O_CLOEXEC) != 0) {
         ::close(outPipe[0]);
         ::close(outPipe[1]);
         return {};
@@ -57,6 +58,11 @@ inline BuiltRun runBuilt(const std::string& program, const std::map<std::string,
     }
     ::close(outPipe[1]);
     ::close(errPipe[1]);
+    if (pid < 0) {
+        ::close(outPipe[0]);
+        ::close(errPipe[0]);
+        return {};
+    }
     BuiltRun run;
     // Both pipes are drained together, so that neither can fill and stall the program.
     pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
