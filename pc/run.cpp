@@ -21,10 +21,9 @@ namespace {
 const HostModule* hostModule(const char* kind) {
     static const HostModule* module = nullptr;
     if (module) return module;
-    std::error_code ec;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    const std::filesystem::path file = self.parent_path() / QZ_HOST_MODULE_DIR / kHostModuleFile;
-    void* handle = ec ? nullptr : dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const std::filesystem::path folder = programFolder();
+    const std::filesystem::path file = folder / QZ_HOST_MODULE_DIR / kHostModuleFile;
+    void* handle = folder.empty() ? nullptr : dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     const auto entry =
         handle ? reinterpret_cast<HostModuleEntry>(dlsym(handle, kHostModuleEntry)) : nullptr;
     if (!entry) {
@@ -114,7 +113,9 @@ on drive A: /swap, /disk NAME or /disk N, /eject, /help (// types a line startin
 
 Exit status: )"
               << info.statuses << R"(; 1 no display and no terminal; 2 a bad setting or
-argument; 113 an internal error of the host; 124 a key script or the text host's
+argument; )" << kExitInternalError
+              << R"( an internal error of the host; )" << kExitNoMoreKeys
+              << R"( a key script or the text host's
 input ran out.
 )";
 }

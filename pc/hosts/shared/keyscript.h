@@ -77,5 +77,11 @@ std::string keyName(Key key);
 
 // Parses a whole script. On failure returns false and fills `error`.
 bool parseKeyScript(std::string_view text, std::vector<ScriptItem>& items, ScriptError& error);
+// The same, also giving the position of every item.
+bool parseKeyScript(std::string_view text, std::vector<ScriptItem>& items,
+                    std::vector<ScriptPosition>& positions, ScriptError& error);
+
+// Why the text of a parse error is bad, in a few words ("unknown key", ...).
+std::string_view describeScriptError(const ScriptError& error);
 
 }  // namespace pc

@@ -45,11 +45,4 @@ inline constexpr std::array<NamedKey, 26> kNamedKeys = {{
     {"F10", extendedKey(scan::kF1 + 9)},
 }};
 
-// parseKeyScript, also giving the position of every item.
-bool parseKeyScript(std::string_view text, std::vector<ScriptItem>& items,
-                    std::vector<ScriptPosition>& positions, ScriptError& error);
-
-// Why the text of a parse error is bad, in a few words ("unknown key", ...).
-std::string_view describeScriptError(const ScriptError& error);
-
 }  // namespace pc

@@ -20,18 +20,16 @@ std::optional<std::string> valueOf(const HostEnvironment& env, const char* name)
     return std::string(value);
 }
 
+bool isNumber(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 std::optional<std::int64_t> byteCount(std::string_view text) {
-    if (text.empty()) return std::nullopt;
-    for (char c : text)
-        if (c < '0' || c > '9') return std::nullopt;
+    if (!isNumber(text)) return std::nullopt;
     std::int64_t value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
     return value;
-}
-
-bool isNumber(std::string_view text) {
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 bool isDirectory(const std::string& path) {
@@ -281,10 +279,14 @@ SettingsOutcome readSettings(const HostEnvironment& env) {
 HostEnvironment processEnvironment() {
     HostEnvironment env{[](const char* name) { return std::getenv(name); },
                         ::isatty(STDIN_FILENO) == 1, ::isatty(STDOUT_FILENO) == 1};
+    env.programFolder = programFolder();
+    return env;
+}
+
+fs::path programFolder() {
     std::error_code ec;
     const fs::path program = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) env.programFolder = program.parent_path();
-    return env;
+    return ec ? fs::path() : program.parent_path();
 }
 
 }  // namespace pc

@@ -44,4 +44,7 @@ SettingsOutcome readSettings(const HostEnvironment& env);
 // This process's environment and terminals.
 HostEnvironment processEnvironment();
 
+// The folder of this process's executable; empty when it cannot be told.
+std::filesystem::path programFolder();
+
 }  // namespace pc

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <filesystem>
 
-#include "pc/hosts/shared/keyscript_detail.h"
+#include "pc/hosts/shared/keyscript.h"
 
 namespace pc {
 

@@ -166,7 +166,7 @@ void SpeakerSound::callback(void* self, Uint8* stream, int bytes) {
 }
 
 void SpeakerSound::startBurst(int halfPeriod, int periods) {
-    if (enabled_ && !failed_ && device_ == 0) openDevice();
+    probe();
     const auto now = Clock::now();
     const bool fresh = now > timelineEnd_ + kContinueWithin;
     const auto start = fresh ? now : timelineEnd_;
