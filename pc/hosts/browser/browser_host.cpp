@@ -31,8 +31,6 @@ namespace {
 // in the drive at start; and the data disk, a 360 KB floppy, whose files the page brings
 // from the browser's storage (it lets the disk into the drive only once they are there)
 // and stores again when the program tells of a change.
-constexpr const char* kProgramDisk = "/disks/program";
-constexpr const char* kDataDisk = "/disks/data";
 
 std::shared_ptr<MemoryDisk> makeProgramDisk() {
     auto disk = std::make_shared<MemoryDisk>();
@@ -75,8 +73,6 @@ class BrowserDisplay final : public Display {
   private:
     void act(Machine& m, int event);
 
-    FrameBuffer shown_{};
-    bool frameShown_ = false;
     std::vector<std::uint8_t> rgba_ = std::vector<std::uint8_t>(kScreenWidth * kScreenHeight * 4);
     int shownDisk_ = -2;
     std::vector<std::int16_t> samples_;
@@ -89,13 +85,12 @@ void BrowserDisplay::show(Machine& m) {
         shownDisk_ = m.drive.current;
         page::showDrive(shownDisk_);
     }
-    if (frameShown_ && shown_ == m.video.frame) return;
-    shown_ = m.video.frame;
-    frameShown_ = true;
+    // The page redraws the whole picture, and only when something of it changed.
+    if (takeFrameChanges(m.video).empty()) return;
     std::uint8_t* out = rgba_.data();
     for (int line = 0; line < kScreenHeight; ++line) {
         for (int x = 0; x < kScreenWidth; ++x) {
-            const Rgb c = kPalette[pixelAt(shown_, x, line)];
+            const Rgb c = kPalette[pixelAt(m.video.frame, x, line)];
             *out++ = c.r;
             *out++ = c.g;
             *out++ = c.b;
@@ -170,11 +165,10 @@ int runProgram(const Settings& settings, const Program& program) {
 int hostMain(const ProgramInfo&, const Program& program, int, char**) {
     Settings settings;
     settings.display = DisplayKind::Browser;
-    Disk programDisk = memoryDisk(pageDisks[0], kProgramDisk);
+    Disk programDisk = memoryDisk(pageDisks[0], "program disk");
     programDisk.writeProtected = true;
     programDisk.name = "program disk";
-    Disk data =
-        memoryDisk(pageDisks[1], std::string(kDataDisk) + "@" + std::to_string(kFloppyBytes));
+    Disk data = memoryDisk(pageDisks[1], "data disk");
     data.name = "data disk";
     settings.disks = {std::move(programDisk), std::move(data)};
     int status = kExitInternalError;
