@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "disk/tools/title/picture.h"
+#include "disk/tools/title/png_file.h"
 
 namespace {
 
@@ -73,25 +74,9 @@ std::vector<png_byte> render(const Face& f, int size) {
     return out;
 }
 
-bool writePng(const fs::path& path, const std::vector<png_byte>& rgba, int size) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, size, size, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < size; ++y)
-        png_write_row(png, &rgba[static_cast<std::size_t>(y) * size * 4]);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+bool writeIcon(const fs::path& path, const std::vector<png_byte>& rgba, int size) {
+    return title::writePng(path.string(), size, size, true,
+                           [&](int y) { return &rgba[static_cast<std::size_t>(y) * size * 4]; });
 }
 
 }  // namespace
@@ -112,7 +97,7 @@ int main(int argc, char** argv) {
         const fs::path dir = fs::path(argv[1]) / (edge + "x" + edge) / "apps";
         std::error_code ec;
         fs::create_directories(dir, ec);
-        if (ec || !writePng(dir / "quizzatron.png", render(face, size), size)) {
+        if (ec || !writeIcon(dir / "quizzatron.png", render(face, size), size)) {
             std::cerr << "icongen: cannot write " << (dir / "quizzatron.png").string() << "\n";
             return 1;
         }

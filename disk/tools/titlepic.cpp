@@ -8,8 +8,6 @@
 // The game writes its texts over the question window, the input area and the prompt lines
 // and paints the light squares itself, so those pixels stay colour 0; the tool refuses to
 // write a picture that draws into them.
-#include <png.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -19,37 +17,20 @@
 #include <vector>
 
 #include "disk/tools/title/picture.h"
+#include "disk/tools/title/png_file.h"
 
 namespace {
 
 using namespace title;
 
 bool writePreview(const Canvas& c, const std::string& path) {
+    // Each pixel 5 wide and 6 high: the picture at the 4:3 it was seen at.
     constexpr int sx = 5, sy = 6;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, kWidth * sx, kHeight * sy, 8, PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color palette[4];
-    for (int i = 0; i < 4; ++i) palette[i] = {kPalette[i].r, kPalette[i].g, kPalette[i].b};
-    png_set_PLTE(png, info, palette, 4);
-    png_write_info(png, info);
-    std::vector<png_byte> row(kWidth * sx);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth * sx; ++x) row[x] = c.pixels[y * kWidth + x / sx];
-        for (int r = 0; r < sy; ++r) png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;
+    std::vector<std::uint8_t> row(kWidth * sx);
+    return writePng(path, kWidth * sx, kHeight * sy, false, [&](int y) {
+        for (int x = 0; x < kWidth * sx; ++x) row[x] = c.pixels[(y / sy) * kWidth + x / sx];
+        return row.data();
+    });
 }
 
 }  // namespace

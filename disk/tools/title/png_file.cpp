@@ -1,0 +1,51 @@
+#include "disk/tools/title/png_file.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+
+namespace title {
+
+namespace {
+
+// libpng reports errors by longjmp; nothing with a destructor lives in this frame.
+bool writeRows(std::FILE* file, int width, int height, bool rgba,
+               const std::function<const std::uint8_t*(int)>& rowAt) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, width, height, 8, rgba ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!rgba) {
+        png_color palette[4];
+        for (int i = 0; i < 4; ++i) palette[i] = {kPalette[i].r, kPalette[i].g, kPalette[i].b};
+        png_set_PLTE(png, info, palette, 4);
+    }
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) png_write_row(png, rowAt(y));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+bool writePng(const std::string& path, int width, int height, bool rgba,
+              const std::function<const std::uint8_t*(int)>& rowAt) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    const bool written = writeRows(file, width, height, rgba, rowAt);
+    return std::fclose(file) == 0 && written;
+}
+
+}  // namespace title
