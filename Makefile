@@ -82,11 +82,12 @@ test: setup-test
 
 trees: tree-build tree-sanitized tree-release tree-clang tree-package
 
-# $(call tree,DIR,CMAKE OPTIONS): configure and build with warnings as errors, the output in
-# DIR/make.log; the build must also be free of any other warning (the linker's, CMake's).
+# $(call tree,DIR,CMAKE OPTIONS[,SHELL PREFIX]): configure (after the prefix, which may set
+# the compiler's flags) and build with warnings as errors, the output in DIR/make.log; the
+# build must also be free of any other warning (the linker's, CMake's).
 define tree
 	@rm -f $(1)/make.log
-	@$(call step,Configuring $(1),$(1)/make.log,cmake -S . -B $(1) -DQZ_WERROR=ON $(2))
+	@$(call step,Configuring $(1),$(1)/make.log,$(3) cmake -S . -B $(1) -DQZ_WERROR=ON $(2))
 	+@$(call step,Building $(1),$(1)/make.log,cmake --build $(1))
 	@if grep -E $(WARNINGS) $(1)/make.log; then echo "failed: $(1) built with warnings"; exit 1; fi
 endef
@@ -119,11 +120,8 @@ HARDENED = eval "$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --exp
 PACKAGE_OPTIONS = -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF \
                   -DQZ_DEBIAN_DOCS=ON
 tree-package:
-	@rm -f $(PACKAGE)/make.log $(PACKAGE)/cpack.log
-	@$(call step,Configuring $(PACKAGE),$(PACKAGE)/make.log,\
-	  $(HARDENED) cmake -S . -B $(PACKAGE) -DQZ_WERROR=ON $(PACKAGE_OPTIONS))
-	+@$(call step,Building $(PACKAGE),$(PACKAGE)/make.log,cmake --build $(PACKAGE))
-	@if grep -E $(WARNINGS) $(PACKAGE)/make.log; then echo "failed: $(PACKAGE) built with warnings"; exit 1; fi
+	$(call tree,$(PACKAGE),$(PACKAGE_OPTIONS),$(HARDENED))
+	@rm -f $(PACKAGE)/cpack.log
 	@$(call step,Packing $(PACKAGE)/package/,$(PACKAGE)/cpack.log,cd $(PACKAGE) && cpack -G DEB)
 	@ls $(PACKAGE)/package/*.deb
 
