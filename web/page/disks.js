@@ -1,0 +1,245 @@
+// Drive A. Both disks are the program's own memory disks; the data disk's files are copied
+// to the browser's storage after every change, so that they are there after a reload and a
+// restart of the browser. The person exports them (one, or all as a zip) and imports
+// knowledge files onto the data disk.
+import { DRIVE_ACTION, deliver } from './keys.js';
+import { passwordName } from './names.js';
+import { checkKnowledgeFile, eraseFile, program, putFile, readFiles } from './program.js';
+import { startSound } from './sound.js';
+import { $, state, tell } from './state.js';
+import { readStorage, startFrom, storeFiles, storedTime } from './storage.js';
+import { zipFiles } from './zip.js';
+
+const DISK_NAMES = ['program disk', 'data disk'];
+const DATA_DISK = 1;
+const FLOPPY_BYTES = 368640;  // the data disk is a 360 KB floppy, as the program sees it
+
+const diskButtons = () => [...document.querySelectorAll('[data-disk]')];
+
+// The program starts at once; the data disk's files come from the browser's storage
+// meanwhile, and the disk goes into the drive only once they are there.
+let dataDiskLoaded = false;
+let dataDiskAsked = false;
+let storageWorks = true;
+let saving = false;
+let saveAgain = false;
+let savedWaiters = [];
+let askedToKeep = false;
+
+// The disk in the drive (its index, -1 for none), as the program says.
+export function showDrive(disk) {
+  state.drive = disk;
+  $('drive').textContent = `Drive A: ${disk < 0 ? 'empty' : DISK_NAMES[disk]}`;
+  for (const button of diskButtons()) {
+    button.setAttribute('aria-pressed', String(Number(button.dataset.disk) === disk));
+  }
+}
+
+function insertDisk(disk) {
+  if (disk === DATA_DISK && !dataDiskLoaded) {
+    dataDiskAsked = true;
+    return;
+  }
+  deliver(DRIVE_ACTION + 1 + disk, performance.now(), false);
+}
+
+// The data disk's files as the program has them, by name, each with the time it was
+// stored (now, for a change not stored yet).
+function dataDiskFiles() {
+  const module = program();
+  if (!module || !dataDiskLoaded) return [];
+  const now = Date.now();
+  return readFiles(module, DATA_DISK).map(({ name, bytes }) =>
+    ({ name, bytes, time: storedTime(name, bytes, now) }));
+}
+
+function saveDataDisk() {
+  // Before the stored files are loaded, saving would write an empty disk over them.
+  if (!program() || !storageWorks || !dataDiskLoaded) return;
+  if (saving) {
+    saveAgain = true;
+    return;
+  }
+  saving = true;
+  state.dataDisk = 'saving';
+  // The copy is taken once the program pauses, so that a save's blocks make one copy.
+  setTimeout(storeDataDisk);
+}
+
+async function storeDataDisk() {
+  let error = null;
+  try {
+    await storeFiles(dataDiskFiles());
+  } catch (failure) {
+    error = failure;
+  }
+  saving = false;
+  if (saveAgain) {
+    saveAgain = false;
+    saveDataDisk();
+    return;
+  }
+  state.dataDisk = error ? 'unsaved' : 'saved';
+  listSaves();
+  if (error) tell('The data disk could not be saved in this browser.', true);
+  if (!error && !askedToKeep && navigator.storage && navigator.storage.persist) {
+    askedToKeep = true;
+    navigator.storage.persist();
+  }
+  const waiters = savedWaiters;
+  savedWaiters = [];
+  for (const resolve of waiters) resolve();
+}
+
+// Once the data disk is in the browser's storage.
+export function whenSaved() {
+  return saving ? new Promise((resolve) => savedWaiters.push(resolve)) : Promise.resolve();
+}
+
+// The program tells of every change it makes to a disk's files, each block of a save
+// included: the copies coalesce, and run once the program pauses.
+export function diskChanged(disk) {
+  if (disk === DATA_DISK) saveDataDisk();
+}
+
+// A new run of the program: the drive's buttons work, and the data disk is not loaded yet.
+// Returns the reading of the browser's storage, to hand to `loadDataDisk`.
+export function startDisks() {
+  dataDiskLoaded = false;
+  dataDiskAsked = false;
+  for (const button of diskButtons()) button.disabled = false;
+  const fromStorage = readStorage();
+  fromStorage.catch(() => {});  // told once the program runs
+  return fromStorage;
+}
+
+export function endDisks() {
+  for (const button of diskButtons()) button.disabled = true;
+}
+
+export async function loadDataDisk(module, fromStorage) {
+  let files;
+  try {
+    files = await fromStorage;
+    storageWorks = true;
+  } catch (error) {
+    files = new Map();
+    storageWorks = false;
+  }
+  if (module !== program()) return;  // started again meanwhile
+  startFrom(files);
+  for (const [name, file] of files) putFile(module, DATA_DISK, name, file.bytes);
+  dataDiskLoaded = true;
+  state.dataDisk = storageWorks ? 'saved' : 'unsaved';
+  if (!storageWorks) {
+    tell('This browser keeps no data disk here: saved games last until the page is closed.',
+         true);
+  }
+  listSaves();
+  if (dataDiskAsked) {
+    dataDiskAsked = false;
+    insertDisk(DATA_DISK);
+  }
+}
+
+function listSaves() {
+  const savesList = $('saves');
+  const names = dataDiskFiles().map((file) => file.name);
+  const chosen = savesList.value;
+  savesList.replaceChildren(...names.map((name) => new Option(name, name)));
+  if (names.includes(chosen)) savesList.value = chosen;
+  if (!names.length) savesList.append(new Option('(no saved games)', ''));
+  $('export-one').disabled = !names.length;
+  $('export-all').disabled = !names.length;
+}
+
+function download(name, blob) {
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(blob);
+  link.download = name;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+}
+
+// Files the person puts onto the data disk: knowledge files named by a password.
+export async function importFiles(files) {
+  const module = program();
+  if (!module || !dataDiskLoaded) {
+    tell('The data disk is not ready yet: try again in a moment.', true);
+    return;
+  }
+  const said = [];
+  let trouble = false;
+  for (const file of files) {
+    const name = passwordName(file.name);
+    if (!name) {
+      said.push(`${file.name} is not put on the data disk: a game's file is named by its ` +
+                'password, 1 to 8 letters, digits or spaces.');
+      trouble = true;
+      continue;
+    }
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    const why = checkKnowledgeFile(module, bytes);
+    if (why) {
+      said.push(`${file.name} is not put on the data disk: it is not a game (${why}).`);
+      trouble = true;
+      continue;
+    }
+    const existing = dataDiskFiles();
+    const replaced = existing.filter((other) => other.name.toUpperCase() === name);
+    const used = existing.filter((other) => !replaced.includes(other))
+      .reduce((sum, other) => sum + other.bytes.length, 0);
+    if (used + bytes.length > FLOPPY_BYTES) {
+      said.push(`${file.name} is not put on the data disk: the disk is full.`);
+      trouble = true;
+      continue;
+    }
+    for (const other of replaced) eraseFile(module, DATA_DISK, other.name);
+    putFile(module, DATA_DISK, name, bytes);
+    said.push(`${name} is on the data disk: REMEMBER it with the password ${name.trim()}.`);
+  }
+  tell(said.join(' '), trouble);
+  saveDataDisk();
+  listSaves();
+}
+
+export function setUpDisks() {
+  const canvas = $('screen');
+  for (const button of diskButtons()) {
+    button.addEventListener('click', () => {
+      startSound();
+      insertDisk(Number(button.dataset.disk));
+      canvas.focus();
+    });
+  }
+
+  // Leaving while the data disk is being stored could lose the last save.
+  window.addEventListener('beforeunload', (e) => {
+    if (saving) e.preventDefault();
+  });
+
+  $('export-one').addEventListener('click', () => {
+    const file = dataDiskFiles().find((each) => each.name === $('saves').value);
+    if (!file) return;
+    const { name } = file;
+    download(name, new Blob([file.bytes], { type: 'application/octet-stream' }));
+    tell(`${name} is downloaded: put it on a data disk and REMEMBER it with its name.`);
+    canvas.focus();
+  });
+
+  $('export-all').addEventListener('click', () => {
+    const files = dataDiskFiles();
+    download('quizzatron-data-disk.zip', new Blob([zipFiles(files)], { type: 'application/zip' }));
+    tell(`The data disk is downloaded: ${files.length} file${files.length === 1 ? '' : 's'}.`);
+    canvas.focus();
+  });
+
+  const importInput = $('import');
+  $('import-button').addEventListener('click', () => importInput.click());
+  importInput.addEventListener('change', () => {
+    importFiles([...importInput.files]);
+    importInput.value = '';
+  });
+}

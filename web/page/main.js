@@ -1,0 +1,76 @@
+// The page around THE QUIZZATRON's browser edition: the screen, the keys, the speaker, drive
+// A and the data disk kept in the browser's storage, each a module here. This one starts the
+// program, hands it the calls it makes while it runs, and offers to start it again once it
+// has ended.
+import { diskChanged, endDisks, importFiles, loadDataDisk, setUpDisks, showDrive, startDisks,
+         whenSaved } from './disks.js';
+import { endKeys, nextEvent, pollEvent, setUpKeys, startKeys, typeText } from './keys.js';
+import { canRunProgram, startProgram } from './program.js';
+import { drawFrame, setUpScreen, toggleFullScreen } from './screen.js';
+import { queueSound, recallMuted, setUpSound } from './sound.js';
+import { $, state, tell } from './state.js';
+
+window.quizzatronPage = state;
+
+function programEnded(status) {
+  state.ended = status;
+  endKeys();
+  endDisks();
+  $('ended-text').textContent = status === 0
+    ? 'THE QUIZZATRON has ended.'
+    : `THE QUIZZATRON has stopped (status ${status}).`;
+  $('ended').hidden = false;
+  $('restart').focus();
+}
+
+// What the program calls (pc/hosts/browser/page.cpp).
+const page = {
+  drawFrame,
+  nextEvent,
+  pollEvent,
+  queueSound,
+  sleepUntil(deadline) {
+    return new Promise((resolve) => setTimeout(resolve, Math.max(0, deadline - performance.now())));
+  },
+  showDrive,
+  diskChanged,
+  programEnded,
+};
+
+async function start() {
+  state.ended = null;
+  startKeys();
+  $('ended').hidden = true;
+  $('screen').focus();
+  if (!canRunProgram()) {
+    tell('This browser cannot run the game: it needs WebAssembly.', true);
+    return;
+  }
+  const fromStorage = startDisks();
+  const module = await startProgram(page, (what) =>
+    tell(`The game stopped with an internal error: ${what}`, true));
+  loadDataDisk(module, fromStorage);
+}
+
+setUpScreen(recallMuted);
+setUpKeys();
+setUpSound();
+setUpDisks();
+
+const stage = $('stage');
+stage.addEventListener('dragover', (e) => e.preventDefault());
+stage.addEventListener('drop', (e) => {
+  e.preventDefault();
+  if (e.dataTransfer.files.length) {
+    importFiles([...e.dataTransfer.files]);
+  } else {
+    typeText(e.dataTransfer.getData('text/plain'));
+  }
+});
+$('fullscreen').addEventListener('click', toggleFullScreen);
+$('restart').addEventListener('click', async () => {
+  await whenSaved();
+  start();
+});
+
+start();

@@ -1,0 +1,68 @@
+// The bridge to the program (quizzatron.js and .wasm, pc/hosts/browser): starting it with
+// the object it calls while it runs, and the page's calls into it, which put, erase and
+// read the files of its memory disks and check a file for the data disk.
+
+const encoder = new TextEncoder();
+let current = null;  // the program running now
+let reading = null;  // the files the program hands over while its disk is read
+
+// The program running now, or null before it has started.
+export const program = () => current;
+
+export const canRunProgram = () => Boolean(window.WebAssembly && window.createQuizzatron);
+
+// Starts the program; it calls `page` (pc/hosts/browser/page.cpp) while it runs.
+export async function startProgram(page, onAbort) {
+  current = await window.createQuizzatron({
+    page: { ...page, diskFile },
+    print: (text) => console.log(text),
+    printErr: (text) => console.error(text),
+    onAbort,
+  });
+  return current;
+}
+
+function diskFile(name, bytes) {
+  if (reading) reading.push({ name, bytes });
+}
+
+// Calls `use` with the program's copy of `bytes`.
+function withBytes(module, bytes, use) {
+  const at = module._malloc(Math.max(1, bytes.length));
+  module.HEAPU8.set(bytes, at);
+  try {
+    return use(at);
+  } finally {
+    module._free(at);
+  }
+}
+
+export function putFile(module, disk, name, bytes) {
+  const encoded = encoder.encode(name);
+  withBytes(module, encoded, (namePtr) => withBytes(module, bytes, (bytesPtr) =>
+    module._qz_disk_put(disk, namePtr, encoded.length, bytesPtr, bytes.length)));
+}
+
+export function eraseFile(module, disk, name) {
+  const encoded = encoder.encode(name);
+  withBytes(module, encoded,
+            (namePtr) => module._qz_disk_erase(disk, namePtr, encoded.length));
+}
+
+// The disk's files as the program has them: [{name, bytes}].
+export function readFiles(module, disk) {
+  reading = [];
+  try {
+    module._qz_disk_read(disk);
+    return reading;
+  } finally {
+    reading = null;
+  }
+}
+
+// Null when the program's reader takes `bytes` as a game to play; else why not.
+export function checkKnowledgeFile(module, bytes) {
+  if (!module._qz_check_knowledge_file) return null;
+  const why = withBytes(module, bytes, (at) => module._qz_check_knowledge_file(at, bytes.length));
+  return why ? module.UTF8ToString(why) : null;
+}
