@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
          "pixem01.pxm to pixem30.pxm, open.pak,\nprintmon.dat, guide.exe and "
          "kqchrset.fnt; the blank disk is the data disk.",
          "0 copied, or left with ESC; N the run-time error N of a failed file "
-         "operation (2 a file is missing, 72 the disk is full)"},
+         "operation (2 a file is missing, 72 the disk is full)",
+         {}},  // no files onto its disks from outside
         [](pc::Machine& m) { copier::copyProgram(m); }, argc, argv);
 }

@@ -15,7 +15,6 @@ constexpr const char* kPasswordQuestion =
 constexpr const char* kPasswordReserved =
     "THAT PASSWORD IS RESERVED FOR QUIRKO'S SPECIAL GAME.  PLEASE TYPE IN A NEW PASSWORD.";
 constexpr std::string_view kReservedPassword = "GAMES";
-constexpr std::size_t kPasswordLength = 8;
 
 void waitForEnter(Screen& s) {
     while (!waitEnterOrEscape(s)) {

@@ -1,12 +1,13 @@
-// Saved games: the knowledge file (its codec, knowledge_codec.h, and its save and read on
-// drive A, knowledge_disk.h) and the dialogues that save a game under a password, ask for the
-// data disk and report disk errors.
+// Saved games: the knowledge file (its codec, knowledge_codec.h, its save and read on drive
+// A, knowledge_disk.h, and the files brought onto the data disk, knowledge_import.h) and the
+// dialogues that save a game under a password, ask for the data disk and report disk errors.
 #pragma once
 
 #include "game/knowledge/knowledge.h"
 #include "game/language/language.h"
 #include "game/saved/knowledge_codec.h"
 #include "game/saved/knowledge_disk.h"
+#include "game/saved/knowledge_import.h"
 #include "game/screen/screen.h"
 
 namespace game {
@@ -57,7 +58,7 @@ void askForDataDisk(Screen& s, SaveDialogueSeams& seams);
 bool reportDiskError(Screen& s, SaveDialogueSeams& seams, int result);
 void askToCheckDisk(Screen& s, SaveDialogueSeams& seams);
 
-// At most the first 8 characters name the file.
+// At most the first kPasswordLength characters name the file.
 void truncatePassword(TextSpan reply);
 
 }  // namespace game

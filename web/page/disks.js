@@ -3,8 +3,7 @@
 // restart of the browser. The person exports them (one, or all as a zip) and imports
 // knowledge files onto the data disk.
 import { DRIVE_ACTION, deliver } from './keys.js';
-import { passwordName } from './names.js';
-import { checkKnowledgeFile, eraseFile, program, putFile, readFiles } from './program.js';
+import { importFile, importName, program, putFile, readFiles } from './program.js';
 import { startSound } from './sound.js';
 import { $, state, tell } from './state.js';
 import { readStorage, startFrom, storeFiles, storedTime } from './storage.js';
@@ -12,7 +11,6 @@ import { zipFiles } from './zip.js';
 
 const DISK_NAMES = ['program disk', 'data disk'];
 const DATA_DISK = 1;
-const FLOPPY_BYTES = 368640;  // the data disk is a 360 KB floppy, as the program sees it
 
 const diskButtons = () => [...document.querySelectorAll('[data-disk]')];
 
@@ -163,7 +161,7 @@ function download(name, blob) {
   setTimeout(() => URL.revokeObjectURL(link.href), 60000);
 }
 
-// Files the person puts onto the data disk: knowledge files named by a password.
+// Files the person puts onto the data disk, as the program's rules take them.
 export async function importFiles(files) {
   const module = program();
   if (!module || !dataDiskLoaded) {
@@ -173,31 +171,13 @@ export async function importFiles(files) {
   const said = [];
   let trouble = false;
   for (const file of files) {
-    const name = passwordName(file.name);
-    if (!name) {
-      said.push(`${file.name} is not put on the data disk: a game's file is named by its ` +
-                'password, 1 to 8 letters, digits or spaces.');
-      trouble = true;
-      continue;
-    }
-    const bytes = new Uint8Array(await file.arrayBuffer());
-    const why = checkKnowledgeFile(module, bytes);
+    const why = importFile(module, DATA_DISK, file.name, new Uint8Array(await file.arrayBuffer()));
     if (why) {
-      said.push(`${file.name} is not put on the data disk: it is not a game (${why}).`);
+      said.push(`${file.name} is not put on the data disk: ${why}.`);
       trouble = true;
       continue;
     }
-    const existing = dataDiskFiles();
-    const replaced = existing.filter((other) => other.name.toUpperCase() === name);
-    const used = existing.filter((other) => !replaced.includes(other))
-      .reduce((sum, other) => sum + other.bytes.length, 0);
-    if (used + bytes.length > FLOPPY_BYTES) {
-      said.push(`${file.name} is not put on the data disk: the disk is full.`);
-      trouble = true;
-      continue;
-    }
-    for (const other of replaced) eraseFile(module, DATA_DISK, other.name);
-    putFile(module, DATA_DISK, name, bytes);
+    const name = importName(module, file.name);
     said.push(`${name} is on the data disk: REMEMBER it with the password ${name.trim()}.`);
   }
   tell(said.join(' '), trouble);

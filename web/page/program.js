@@ -1,6 +1,6 @@
 // The bridge to the program (quizzatron.js and .wasm, pc/hosts/browser): starting it with
-// the object it calls while it runs, and the page's calls into it, which put, erase and
-// read the files of its memory disks and check a file for the data disk.
+// the object it calls while it runs, and the page's calls into it, which put and read the
+// files of its memory disks and import a file onto the data disk by the program's rules.
 
 const encoder = new TextEncoder();
 let current = null;  // the program running now
@@ -43,12 +43,6 @@ export function putFile(module, disk, name, bytes) {
     module._qz_disk_put(disk, namePtr, encoded.length, bytesPtr, bytes.length)));
 }
 
-export function eraseFile(module, disk, name) {
-  const encoded = encoder.encode(name);
-  withBytes(module, encoded,
-            (namePtr) => module._qz_disk_erase(disk, namePtr, encoded.length));
-}
-
 // The disk's files as the program has them: [{name, bytes}].
 export function readFiles(module, disk) {
   reading = [];
@@ -60,9 +54,19 @@ export function readFiles(module, disk) {
   }
 }
 
-// Null when the program's reader takes `bytes` as a game to play; else why not.
-export function checkKnowledgeFile(module, bytes) {
-  if (!module._qz_check_knowledge_file) return null;
-  const why = withBytes(module, bytes, (at) => module._qz_check_knowledge_file(at, bytes.length));
+// Puts the file the person imports onto the disk, as the program's rules name it and in
+// place of the files of that name. Null when it is there, else why it is not.
+export function importFile(module, disk, name, bytes) {
+  const encoded = encoder.encode(name);
+  const why = withBytes(module, encoded, (namePtr) => withBytes(module, bytes, (bytesPtr) =>
+    module._qz_import_file(disk, namePtr, encoded.length, bytesPtr, bytes.length)));
   return why ? module.UTF8ToString(why) : null;
+}
+
+// The name a file of this name takes on a disk.
+export function importName(module, name) {
+  const encoded = encoder.encode(name);
+  const onDisk = withBytes(module, encoded,
+                           (namePtr) => module._qz_import_name(namePtr, encoded.length));
+  return module.UTF8ToString(onDisk);
 }

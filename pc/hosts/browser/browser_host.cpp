@@ -1,4 +1,4 @@
-// The browser host: the PC in a web page (web/page.js), built with emscripten. The page
+// The browser host: the PC in a web page (web/page/), built with emscripten. The page
 // draws the frame, turns the keyboard into keys, plays the speaker through Web Audio and
 // keeps the data disk in the browser's storage.
 #include <emscripten.h>
@@ -7,6 +7,8 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +44,9 @@ std::shared_ptr<MemoryDisk> makeProgramDisk() {
 // Made before the program starts, so that the page may fill the data disk at any time.
 const std::array<std::shared_ptr<MemoryDisk>, 2> pageDisks{makeProgramDisk(),
                                                            std::make_shared<MemoryDisk>()};
+
+// How the program takes files that the person imports onto the data disk.
+DiskImport programImport;
 
 MemoryDisk* pageDisk(int index) {
     return index >= 0 && index < static_cast<int>(pageDisks.size()) ? pageDisks[index].get()
@@ -162,7 +167,8 @@ int runProgram(const Settings& settings, const Program& program) {
 }
 
 // The browser has no environment and no arguments: the settings are the page's.
-int hostMain(const ProgramInfo&, const Program& program, int, char**) {
+int hostMain(const ProgramInfo& info, const Program& program, int, char**) {
+    programImport = info.import;
     Settings settings;
     settings.display = DisplayKind::Browser;
     Disk programDisk = memoryDisk(pageDisks[0], "program disk");
@@ -184,7 +190,7 @@ int hostMain(const ProgramInfo&, const Program& program, int, char**) {
 }  // namespace pc
 
 // What the page asks of its disks: it puts the data disk's files in from the browser's
-// storage and from files the person imports, and reads them out to store and to export.
+// storage, and reads them out to store and to export.
 // Names and bytes are the page's UTF-8 and plain bytes, as the program stores them.
 
 extern "C" EMSCRIPTEN_KEEPALIVE void qz_disk_put(int index, const char* name, int nameLength,
@@ -194,11 +200,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE void qz_disk_put(int index, const char* name, in
                   std::string(bytes, bytes + length));
 }
 
-extern "C" EMSCRIPTEN_KEEPALIVE void qz_disk_erase(int index, const char* name, int nameLength) {
-    if (pc::MemoryDisk* disk = pc::pageDisk(index))
-        disk->erase(std::string_view(name, static_cast<std::size_t>(nameLength)));
-}
-
 // Hands the page every file of the disk, one call of its diskFile each.
 extern "C" EMSCRIPTEN_KEEPALIVE void qz_disk_read(int index) {
     if (const pc::MemoryDisk* disk = pc::pageDisk(index)) {
@@ -206,4 +207,37 @@ extern "C" EMSCRIPTEN_KEEPALIVE void qz_disk_read(int index) {
             pc::page::diskFile(
                 name, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     }
+}
+
+// A file the person imports: the name it takes on a disk, or null when it can take none.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* qz_import_name(const char* name, int nameLength) {
+    static std::string onDisk;
+    const auto found = pc::programImport.name
+                           ? pc::programImport.name(std::string_view(name, nameLength))
+                           : std::nullopt;
+    if (!found) return nullptr;
+    onDisk = *found;
+    return onDisk.c_str();
+}
+
+// Puts the file the person imports onto the disk under its name there, in place of the files
+// of that name; null when it is there, else why it is not, as the program's rules say.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* qz_import_file(int index, const char* name,
+                                                           int nameLength,
+                                                           const std::uint8_t* bytes, int length) {
+    static std::string why;
+    pc::MemoryDisk* disk = pc::pageDisk(index);
+    const std::string_view fileName(name, static_cast<std::size_t>(nameLength));
+    const std::span file(bytes, static_cast<std::size_t>(length));
+    if (!disk || !pc::programImport.problem) return "this disk takes no files from outside";
+    if (const auto problem = pc::programImport.problem(fileName, file, *disk)) {
+        why = *problem;
+        return why.c_str();
+    }
+    const std::string onDisk = *pc::programImport.name(fileName);
+    for (const std::string& other : disk->names()) {
+        if (pc::programImport.name(other) == onDisk) disk->erase(other);
+    }
+    disk->put(onDisk, std::string(file.begin(), file.end()));
+    return nullptr;
 }

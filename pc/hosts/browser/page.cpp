@@ -2,7 +2,7 @@
 
 #include <emscripten.h>
 
-// Module.page is the page's object (web/page.js); each call reads the heap afresh, as the
+// Module.page is the page's object (web/page/); each call reads the heap afresh, as the
 // memory may have grown since.
 
 // clang-format off

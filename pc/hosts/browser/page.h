@@ -1,4 +1,4 @@
-// The browser host's calls into the page (web/page.js), which owns the canvas, the keys, the
+// The browser host's calls into the page (web/page/), which owns the canvas, the keys, the
 // sound and the data disk's copy in the browser's storage.
 #pragma once
 

@@ -1,0 +1,29 @@
+// Files that a person brings from outside the PC onto the data disk (the browser page's
+// import): a game the robot can play, named by its password.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace pc {
+class DiskFiles;
+}
+
+namespace game {
+
+// At most the first 8 characters of a reply name the file.
+inline constexpr std::size_t kPasswordLength = 8;
+
+// The name a file called `fileName` goes onto the data disk as: its password as the game
+// types it (capitals, no trailing spaces, 1 to 8 letters, digits or spaces), or nothing.
+std::optional<std::string> importName(std::string_view fileName);
+
+// Why the file `fileName` of `bytes` cannot go onto `disk`, or nothing when it can: as
+// importName(fileName), in place of the disk's files whose importName is the same.
+std::optional<std::string> importProblem(std::string_view fileName,
+                                         std::span<const std::uint8_t> bytes, pc::DiskFiles& disk);
+
+}  // namespace game
