@@ -1,3 +1,5 @@
+// The rules for files brought onto the data disk: the name a password gives, and the game
+// the robot can play.
 #include "game/saved/knowledge_import.h"
 
 #include "game/knowledge/knowledge.h"

@@ -35,26 +35,25 @@ export function zipFiles(files) {
     const name = encoder.encode(file.name);
     const crc = crc32(file.bytes);
     const { time, date } = dosTime(file.time);
+    // The local header and the directory entry share a run of fields, at 10 and at 12.
+    const fields = (view, at) => {
+      view.setUint16(at, time, true);
+      view.setUint16(at + 2, date, true);
+      view.setUint32(at + 4, crc, true);
+      view.setUint32(at + 8, file.bytes.length, true);  // stored: the compressed size is the size
+      view.setUint32(at + 12, file.bytes.length, true);
+      view.setUint16(at + 16, name.length, true);
+    };
     const local = new DataView(new ArrayBuffer(30));
     local.setUint32(0, 0x04034b50, true);
-    local.setUint16(4, 20, true);
-    local.setUint16(10, time, true);
-    local.setUint16(12, date, true);
-    local.setUint32(14, crc, true);
-    local.setUint32(18, file.bytes.length, true);
-    local.setUint32(22, file.bytes.length, true);
-    local.setUint16(26, name.length, true);
+    local.setUint16(4, 20, true);  // the version needed to extract
+    fields(local, 10);
     parts.push(local, name, file.bytes);
     const entry = new DataView(new ArrayBuffer(46));
     entry.setUint32(0, 0x02014b50, true);
-    entry.setUint16(4, 20, true);
-    entry.setUint16(6, 20, true);
-    entry.setUint16(12, time, true);
-    entry.setUint16(14, date, true);
-    entry.setUint32(16, crc, true);
-    entry.setUint32(20, file.bytes.length, true);
-    entry.setUint32(24, file.bytes.length, true);
-    entry.setUint16(28, name.length, true);
+    entry.setUint16(4, 20, true);  // made by
+    entry.setUint16(6, 20, true);  // needed to extract
+    fields(entry, 12);
     entry.setUint32(42, offset, true);
     directory.push(entry, name);
     offset += 30 + name.length + file.bytes.length;

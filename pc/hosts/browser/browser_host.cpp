@@ -212,9 +212,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void qz_disk_read(int index) {
 // A file the person imports: the name it takes on a disk, or null when it can take none.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* qz_import_name(const char* name, int nameLength) {
     static std::string onDisk;
-    const auto found = pc::programImport.name
-                           ? pc::programImport.name(std::string_view(name, nameLength))
-                           : std::nullopt;
+    const auto found =
+        pc::programImport.name
+            ? pc::programImport.name(std::string_view(name, static_cast<std::size_t>(nameLength)))
+            : std::nullopt;
     if (!found) return nullptr;
     onDisk = *found;
     return onDisk.c_str();
@@ -229,7 +230,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* qz_import_file(int index, const char
     pc::MemoryDisk* disk = pc::pageDisk(index);
     const std::string_view fileName(name, static_cast<std::size_t>(nameLength));
     const std::span file(bytes, static_cast<std::size_t>(length));
-    if (!disk || !pc::programImport.problem) return "this disk takes no files from outside";
+    if (!disk || !pc::programImport.name || !pc::programImport.problem)
+        return "this disk takes no files from outside";
     if (const auto problem = pc::programImport.problem(fileName, file, *disk)) {
         why = *problem;
         return why.c_str();
