@@ -3,7 +3,7 @@
 // use while the game waits for a key, and the pacing of the speaker's bursts.
 //   QZ_WORK=... node web/bench/bench.mjs WEB_FOLDER CHROMIUM   (`make bench-web`)
 import { readFileSync, readdirSync } from 'node:fs';
-import { join } from 'node:path';
+import { join, relative } from 'node:path';
 import { gzipSync } from 'node:zlib';
 
 import { Player, openBrowser, serve } from '../test/harness.mjs';
@@ -13,9 +13,12 @@ const work = process.env.QZ_WORK;
 const say = (text) => console.log(text);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-// Transfer: every file of the folder as a server gzips it.
+// Transfer: every file of the folder (the page's modules in page/ too) as a server gzips it.
 let total = 0;
-for (const name of readdirSync(folder).sort()) {
+const files = readdirSync(folder, { recursive: true, withFileTypes: true })
+  .filter((entry) => entry.isFile())
+  .map((entry) => relative(folder, join(entry.path, entry.name)));
+for (const name of files.sort()) {
   const bytes = readFileSync(join(folder, name));
   const zipped = gzipSync(bytes, { level: 9 }).length;
   total += zipped;
