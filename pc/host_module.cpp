@@ -4,7 +4,16 @@
 #include "pc/hosts/terminal/terminal_display.h"
 #include "pc/hosts/window/window_display.h"
 
+namespace {
+
+constexpr pc::HostMaker kMakers[] = {
+    {pc::DisplayKind::Window, pc::makeWindowDisplay},
+    {pc::DisplayKind::Terminal, pc::makeTerminalDisplay},
+};
+
+}  // namespace
+
 extern "C" __attribute__((visibility("default"))) const pc::HostModule* pcHostModule() {
-    static const pc::HostModule module{pc::makeWindowDisplay, pc::makeTerminalDisplay};
+    static const pc::HostModule module{kMakers};
     return &module;
 }

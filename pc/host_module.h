@@ -4,14 +4,23 @@
 #pragma once
 
 #include <memory>
+#include <span>
 
 #include "pc/hosts/shared/display.h"
+#include "pc/hosts/shared/settings.h"
 
 namespace pc {
 
+// How a host's display is made, for the rows of the host table (pc/hosts/shared/host_table.h)
+// whose code is where the maker is listed.
+struct HostMaker {
+    DisplayKind kind = DisplayKind::None;
+    std::unique_ptr<Display> (*make)(const DisplaySettings&) = nullptr;
+};
+
+// The makers of the hosts whose rows say HostLink::Module.
 struct HostModule {
-    std::unique_ptr<Display> (*window)(const DisplaySettings&);
-    std::unique_ptr<Display> (*terminal)(const DisplaySettings&);
+    std::span<const HostMaker> makers;
 };
 
 // The module's file, found from the program's own place (QZ_HOST_MODULE_DIR is its folder

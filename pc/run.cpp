@@ -7,8 +7,10 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pc/host_module.h"
+#include "pc/hosts/shared/host_table.h"
 #include "pc/hosts/shared/settings_detail.h"
 #include "pc/hosts/text/text_display.h"
 
@@ -16,9 +18,9 @@ namespace pc {
 
 namespace {
 
-// The hosts' module, loaded by the first run that asks for a window or a terminal and kept.
-// Found only beside the program itself, never on a path from the environment.
-const HostModule* hostModule(const char* kind) {
+// The hosts' module, loaded by the first run that asks for a host in it, and kept. Found only
+// beside the program itself, never on a path from the environment.
+const HostModule* hostModule(std::string_view host) {
     static const HostModule* module = nullptr;
     if (module) return module;
     const std::filesystem::path folder = programFolder();
@@ -28,7 +30,7 @@ const HostModule* hostModule(const char* kind) {
         handle ? reinterpret_cast<HostModuleEntry>(dlsym(handle, kHostModuleEntry)) : nullptr;
     if (!entry) {
         const char* why = dlerror();
-        std::cerr << "PC_DISPLAY=" << kind << ": cannot load the hosts' module " << file.string()
+        std::cerr << "PC_DISPLAY=" << host << ": cannot load the hosts' module " << file.string()
                   << " (" << (why ? why : "not found") << ")\n";
         return nullptr;
     }
@@ -36,30 +38,45 @@ const HostModule* hostModule(const char* kind) {
     return module;
 }
 
-std::unique_ptr<Display> makeWindow(const DisplaySettings& settings) {
-    const HostModule* hosts = hostModule("window");
-    return hosts ? hosts->window(settings) : nullptr;
-}
-
-std::unique_ptr<Display> makeTerminal(const DisplaySettings& settings) {
-    const HostModule* hosts = hostModule("terminal");
-    return hosts ? hosts->terminal(settings) : nullptr;
-}
-
-// Every host that can show a run; a new host is its folder and one line here.
-const HostChoice kHosts[] = {
-    {DisplayKind::Window, makeWindow},
-    {DisplayKind::Terminal, makeTerminal},
+// The hosts whose rows say HostLink::Program.
+constexpr HostMaker kLinkedMakers[] = {
     {DisplayKind::Text, makeTextDisplay},
 };
+
+const HostMaker* makerIn(std::span<const HostMaker> makers, DisplayKind kind) {
+    for (const HostMaker& maker : makers)
+        if (maker.kind == kind) return &maker;
+    return nullptr;
+}
+
+// A run's choice of every host of the table that this program can show.
+std::vector<HostChoice> hostChoices() {
+    std::vector<HostChoice> choices;
+    for (const HostRow& row : hostTable()) {
+        if (row.link == HostLink::Module) {
+            choices.push_back({row.kind, [&row](const DisplaySettings& settings) {
+                                   const HostModule* module = hostModule(row.name);
+                                   const HostMaker* maker =
+                                       module ? makerIn(module->makers, row.kind) : nullptr;
+                                   return maker ? maker->make(settings) : nullptr;
+                               }});
+        } else if (const HostMaker* maker = makerIn(kLinkedMakers, row.kind)) {
+            choices.push_back({row.kind, maker->make});
+        }
+    }
+    return choices;
+}
 
 }  // namespace
 
 int runProgram(const Settings& settings, const Program& program) {
-    return runSession(settings, program, kHosts);
+    return runSession(settings, program, hostChoices());
 }
 
 namespace {
+
+// The width of a terminal that has not been made wider.
+constexpr std::size_t kHelpColumns = 80;
 
 void printHelp(const ProgramInfo& info, const HostEnvironment& env) {
     const DefaultDisks disks = findDefaultDisks(env);
@@ -70,7 +87,7 @@ void printHelp(const ProgramInfo& info, const HostEnvironment& env) {
     const std::string dataDisk =
         disks.dataDisk ? disks.dataDisk->string() : "unknown: set XDG_DATA_HOME or HOME";
     std::cout << "usage: " << info.name << " [--help | --version]\n"
-              << info.summary << "\n\n"
+              << wrapped("", 0, info.summary, kHelpColumns) << "\n"
               << "Unless PC_DRIVE_A says otherwise, drive A holds two disks:\n"
               << "  1. the program disk, write-protected, in the drive at start:\n"
               << "     " << programDisk << "\n"
@@ -78,46 +95,12 @@ void printHelp(const ProgramInfo& info, const HostEnvironment& env) {
               << "     " << dataDisk << "\n"
               << "Ctrl+F4 (in the text host /swap, in a key script <SWAP>) puts the next disk\n"
               << "in the drive.\n\n";
-    std::cout << R"(Settings, from the environment (a variable set to "" counts as unset):
-  PC_DISPLAY     window, terminal, text (plain lines, for screen readers and pipes) or
-                 none; by default none with PC_KEYS, else window when there is a
-                 display, else terminal when run in one
-  PC_KEYS        a key script: the keys come from this file, and time is the program's
-                 own, so the same script gives the same run
-  PC_TRACE       a file that receives each screen, key, tone and drive action
-  PC_DRIVE_A     the disks of drive A, separated by ':', each DIR or DIR@BYTES (a floppy
-                 of that size), then ,ro (write-protected) and ,name=NAME if wanted;
-                 the first is in the drive at start
-  PC_WAV         a WAV file that receives everything the speaker plays
-  PC_SCREENSHOT  a PNG written with the last screen when the program ends
-  PC_SOUND       off mutes the speaker; on makes the text host ring for a refused key
-  PC_TEXT        the text host's options, separated by commas: nothinking, nobeep
-                 (leave out those notes), echo, noecho (say the typed line or not)
-  XDG_DATA_HOME  where the data disk's folder is made (by default ~/.local/share)
-
-Keys of the window:
-  F11, Alt+ENTER   full screen on and off
-  Ctrl+F4          the next disk in drive A; the title names the disk in the drive
-  Ctrl+Shift+F4    take the disk out of drive A
-  Ctrl+V           type the clipboard's text
-  Ctrl+F5          a screenshot in ~/Pictures; the title says where
-  closing the window ends the program
-Keys of the terminal (24-bit colour, at least 40 x 26 cells):
-  Ctrl+F4          the next disk in drive A; the status line names it
-  Ctrl+F5          a screenshot in ~/Pictures; the status line says where
-  Ctrl+C           the PC's key with code 3
-  closing the terminal ends the program
-The text host types each line of standard input and ENTER; keys without a character
-are written as in key scripts (<ESC>, <LEFT>, <F1>); a line that starts with / acts
-on drive A: /swap, /disk NAME or /disk N, /eject, /help (// types a line starting /).
-
-Exit status: )"
-              << info.statuses << R"(; 1 no display and no terminal; 2 a bad setting or
-argument; )" << kExitInternalError
-              << R"( an internal error of the host; )" << kExitNoMoreKeys
-              << R"( a key script or the text host's
-input ran out.
-)";
+    const std::string statuses =
+        info.statuses + "; 1 no display and no terminal; 2 a bad setting or argument; " +
+        std::to_string(kExitInternalError) + " an internal error of the host; " +
+        std::to_string(kExitNoMoreKeys) + " a key script or the text host's input ran out.";
+    std::cout << hostsHelp(kHelpColumns) << "\n"
+              << wrapped("Exit status:", 0, statuses, kHelpColumns);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "pc/devices/dos.h"
 #include "pc/devices/speaker.h"
+#include "pc/hosts/shared/host_table.h"
 #include "pc/hosts/shared/image.h"
 #include "pc/hosts/shared/keyscript_detail.h"
 #include "pc/hosts/shared/screenread.h"
@@ -107,22 +108,6 @@ std::unique_ptr<std::filebuf> openScriptFile(const std::string& path, int& err) 
         return nullptr;
     }
     return file;
-}
-
-const char* displayName(DisplayKind kind) {
-    switch (kind) {
-        case DisplayKind::Window:
-            return "window";
-        case DisplayKind::Terminal:
-            return "terminal";
-        case DisplayKind::Text:
-            return "text";
-        case DisplayKind::Browser:
-            return "browser";
-        case DisplayKind::None:
-            break;
-    }
-    return "none";
 }
 
 // The host side of one run: the devices' port, and everything around the program.
@@ -341,7 +326,7 @@ int Session::prepare(bool keepTrace, std::span<const HostChoice> hosts) {
             liveTrace_ = display_ && settings_.tracePath;
             return display_ ? 0 : 2;
         }
-        std::cerr << "PC_DISPLAY=" << displayName(kind) << ": not available in this run\n";
+        std::cerr << "PC_DISPLAY=" << hostRow(kind).name << ": not available in this run\n";
         return 2;
     };
     const bool fallback = settings_.display == DisplayKind::Window && settings_.terminalFallback;

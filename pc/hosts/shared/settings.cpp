@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "pc/hosts/shared/host_table.h"
 #include "pc/hosts/shared/settings_detail.h"
 
 namespace pc {
@@ -188,26 +189,18 @@ DefaultDisks findDefaultDisks(const HostEnvironment& env) {
     return found;
 }
 
-SettingsOutcome readSettings(const HostEnvironment& env) {
-    Settings settings;
-    settings.keysPath = valueOf(env, "PC_KEYS");
-    settings.tracePath = valueOf(env, "PC_TRACE");
-    settings.wavPath = valueOf(env, "PC_WAV");
-    settings.screenshotPath = valueOf(env, "PC_SCREENSHOT");
+namespace {
 
+// The steps of readSettings: each fills its part of `settings`, or says what is wrong.
+using Failure = std::optional<SettingsOutcome>;
+
+Failure chooseDisplay(const HostEnvironment& env, Settings& settings) {
     if (const auto display = valueOf(env, "PC_DISPLAY")) {
-        if (*display == "window") {
-            settings.display = DisplayKind::Window;
-        } else if (*display == "terminal") {
-            settings.display = DisplayKind::Terminal;
-        } else if (*display == "text") {
-            settings.display = DisplayKind::Text;
-        } else if (*display == "none") {
-            settings.display = DisplayKind::None;
-        } else {
-            return failure(2, "PC_DISPLAY=" + *display +
-                                  ": unknown display; choose window, terminal, text or none");
-        }
+        const HostRow* host = hostNamed(*display);
+        if (!host)
+            return failure(
+                2, "PC_DISPLAY=" + *display + ": unknown display; choose " + displayChoices());
+        settings.display = host->kind;
     } else if (settings.keysPath) {
         settings.display = DisplayKind::None;
     } else if (valueOf(env, "DISPLAY") || valueOf(env, "WAYLAND_DISPLAY")) {
@@ -218,9 +211,13 @@ SettingsOutcome readSettings(const HostEnvironment& env) {
     } else {
         return failure(1,
                        "PC_DISPLAY is not set and there is neither a graphical display nor a "
-                       "terminal: set PC_DISPLAY to window, terminal, text or none");
+                       "terminal: set PC_DISPLAY to " +
+                           displayChoices());
     }
+    return std::nullopt;
+}
 
+Failure readDriveA(const HostEnvironment& env, Settings& settings) {
     if (const auto drives = valueOf(env, "PC_DRIVE_A")) {
         std::size_t start = 0;
         while (true) {
@@ -259,7 +256,10 @@ SettingsOutcome readSettings(const HostEnvironment& env) {
         settings.disks.push_back(
             Disk{*found.dataDisk, std::nullopt, found.dataDisk->string(), false, "data disk"});
     }
+    return std::nullopt;
+}
 
+Failure readSound(const HostEnvironment& env, Settings& settings) {
     if (const auto sound = valueOf(env, "PC_SOUND")) {
         if (*sound == "off") {
             settings.sound = false;
@@ -271,6 +271,21 @@ SettingsOutcome readSettings(const HostEnvironment& env) {
     } else if (settings.display == DisplayKind::Text) {
         settings.sound = false;  // the text host rings only when asked to
     }
+    return std::nullopt;
+}
+
+}  // namespace
+
+SettingsOutcome readSettings(const HostEnvironment& env) {
+    Settings settings;
+    settings.keysPath = valueOf(env, "PC_KEYS");
+    settings.tracePath = valueOf(env, "PC_TRACE");
+    settings.wavPath = valueOf(env, "PC_WAV");
+    settings.screenshotPath = valueOf(env, "PC_SCREENSHOT");
+    // The display first: the text host's sound follows from it.
+    if (auto failed = chooseDisplay(env, settings)) return *failed;
+    if (auto failed = readDriveA(env, settings)) return *failed;
+    if (auto failed = readSound(env, settings)) return *failed;
     settings.textOptions = valueOf(env, "PC_TEXT").value_or("");
     if (const auto clash = outputClash(settings)) return failure(2, *clash);
     return SettingsOutcome{settings, 0, {}};
