@@ -27,7 +27,7 @@ constexpr HostKey kTextCommands[] = {
     {"/disk", "say which disk is in drive A"},
     {"/eject", "take the disk out of drive A"},
     {"/help", "list the commands and the disks"},
-    {"//", "type the line from its second /"},
+    {"//TEXT", "type the line /TEXT"},
 };
 
 // A new host is its folder and one row here (and, when it lives in the hosts' module, its
