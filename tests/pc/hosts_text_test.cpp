@@ -325,18 +325,45 @@ qz_test::BuiltRun runWithInput(const std::string& program,
     return qz_test::runBuilt(program, vars, {}, input.string());
 }
 
-TEST(TextHost, AWholeGameInAPipeReadsAsTheExpectedTranscript) {
+// On the program's own clock, so that its tones take no time.
+TEST(TextHost, AWholeGameReadsAsTheExpectedTranscript) {
     ScratchDisk data("data");
+    const qz_test::BuiltRun run =
+        runWithInput("quizzatron",
+                     {{"PC_DISPLAY", "text"},
+                      {"PC_KEYS", (fs::path(QZ_FIXTURES) / "text_game.keys").string()},
+                      {"PC_DRIVE_A",
+                       std::string(QZ_DISK_DIR) + ",ro,name=program:" + data.str() + ",name=data"}},
+                     "/dev/null");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, qz_test::fileBytes(fs::path(QZ_FIXTURES) / "text_game.txt"));
+    EXPECT_TRUE(data.has("BALLS"));
+}
+
+// Lines from a pipe, on the clock of the wall: a refused key is said after its line, and
+// the commands act on the drive at once.
+TEST(TextHost, TheGameInAPipe) {
+    ScratchDisk data("data");
+    ScratchDisk input("input");
+    input.put("lines", "\n<TAB>new\n/eject\n/disk data\n");
     const qz_test::BuiltRun run =
         runWithInput("quizzatron",
                      {{"PC_DISPLAY", "text"},
                       {"PC_DRIVE_A",
                        std::string(QZ_DISK_DIR) + ",ro,name=program:" + data.str() + ",name=data"}},
-                     fs::path(QZ_FIXTURES) / "text_game.in");
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, qz_test::fileBytes(fs::path(QZ_FIXTURES) / "text_game.txt"));
-    EXPECT_TRUE(data.has("BALLS"));
+                     input / "lines");
+    EXPECT_EQ(run.status, 124) << run.err;
+    const std::string end =
+        "Type a response, then ENTER.  You can also type QUIT, SAVE, or HELP.\n"
+        "NEW\n"
+        "(beep)\n"
+        "OKAY, THINK OF SOMETHING FOR ME TO GUESS.\n"
+        "NOW TELL ME WHAT YOU ARE THINKING OF.\n"
+        "(drive A: empty)\n"
+        "(drive A: disk 2, data)\n";
+    ASSERT_GE(run.out.size(), end.size());
+    EXPECT_EQ(run.out.substr(run.out.size() - end.size()), end) << run.out;
 }
 
 TEST(TextHost, TheCopierInAPipe) {
