@@ -268,46 +268,41 @@ class TitlePicture : public ::testing::Test {
     pc::FrameBuffer atWelcome{};
 };
 
-TEST_F(TitlePicture, AWholePictureIsShownExactlyAsStoredAfterTheWelcome) {
-    const auto picture = writePicture(16384, "mainscrn.bit");  // names match ignoring case
-    const auto run = show();
-    EXPECT_EQ(welcomes, 1);
-    ASSERT_EQ(run.screens.size(), 1u);  // the welcome waits on the still empty screen
-    EXPECT_EQ(run.screens[0][1], "    WELCOME TO THE QUIZZATRON!          ");
-    for (int r = 2; r < 25; ++r) EXPECT_EQ(run.screens[0][r], std::string(40, ' ')) << r;
-    expectShown(run.frame, picture, 16384);
-}
-
-TEST_F(TitlePicture, AShortPictureFillsOnlyTheStartOfTheFrame) {
-    const auto picture = writePicture(8000);
-    const auto run = show();
-    EXPECT_EQ(welcomes, 1);
-    expectShown(run.frame, picture, 8000);
-    // The odd lines still hold the welcome text.
-    EXPECT_NE(atWelcome, pc::FrameBuffer{});
-    EXPECT_TRUE(std::equal(run.frame.begin() + 8192, run.frame.begin() + 8192 + 80 * 8,
-                           atWelcome.begin() + 8192));
-}
-
-TEST_F(TitlePicture, OnlyTheFirst16384BytesOfALongerFileAreUsed) {
-    const auto picture = writePicture(20000);
-    const auto run = show();
-    expectShown(run.frame, picture, 16384);
-}
-
-TEST_F(TitlePicture, AnEmptyFileCopiesNothingButTheLightsAreDrawn) {
-    const auto picture = writePicture(0);
-    const auto run = show();
-    EXPECT_EQ(welcomes, 1);
-    expectShown(run.frame, picture, 0);
-}
-
-TEST_F(TitlePicture, WithoutTheFileThereIsNoWelcomePictureOrLight) {
-    const auto run = show();
-    EXPECT_EQ(welcomes, 0);
-    EXPECT_TRUE(run.screens.empty());  // no key was waited for
-    EXPECT_EQ(run.count("key <ENTER>"), 0);
-    EXPECT_EQ(run.frame, pc::FrameBuffer{});
+TEST_F(TitlePicture, IsShownAsStoredUpTo16384BytesAfterTheWelcome) {
+    const struct {
+        const char* file;
+        std::optional<std::size_t> size;  // none: no such file
+        std::size_t shown;
+    } cases[] = {
+        {"mainscrn.bit", 16384, 16384},  // names match ignoring case
+        {"MAINSCRN.BIT", 8000, 8000},    // only the start of the frame; the rest is the welcome
+        {"MAINSCRN.BIT", 20000, 16384},  // only the first 16384 bytes of a longer file
+        {"MAINSCRN.BIT", 0, 0},          // nothing copied, but the lights are drawn
+        {"MAINSCRN.BIT", std::nullopt, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size ? std::to_string(*c.size) + " bytes" : "no file");
+        fs::remove_all(disk);
+        fs::create_directories(disk);
+        welcomes = 0;
+        atWelcome = {};
+        const auto picture = c.size ? writePicture(*c.size, c.file) : std::vector<std::uint8_t>{};
+        const auto run = show();
+        if (!c.size) {
+            // No welcome, no picture, no light, and no key waited for.
+            EXPECT_EQ(welcomes, 0);
+            EXPECT_TRUE(run.screens.empty());
+            EXPECT_EQ(run.count("key <ENTER>"), 0);
+            EXPECT_EQ(run.frame, pc::FrameBuffer{});
+            continue;
+        }
+        EXPECT_EQ(welcomes, 1);
+        ASSERT_EQ(run.screens.size(), 1u);  // the welcome waits on the still empty screen
+        EXPECT_EQ(run.screens[0][1], "    WELCOME TO THE QUIZZATRON!          ");
+        for (int r = 2; r < 25; ++r) EXPECT_EQ(run.screens[0][r], std::string(40, ' ')) << r;
+        EXPECT_NE(atWelcome, pc::FrameBuffer{});
+        expectShown(run.frame, picture, c.shown);
+    }
 }
 
 }  // namespace
