@@ -205,7 +205,10 @@ TEST_F(Game, EveryThinkingStepSoundsOneTone) {
 
 TEST_F(Game, ThinkingTonesAreThoseOfTheTable) {
     const Played r = run("NEW\nA BALL\n");
-    for (int n : r.tonesBefore.back()) {
+    // The tones before the last screen, the request for a fact: its ten steps.
+    const std::vector<int>& tones = r.tonesBefore.at(r.screens.size() - 1);
+    ASSERT_EQ(tones.size(), 10u);
+    for (int n : tones) {
         EXPECT_TRUE(n == 100 || n == 125 || n == 150 || n == 175 || n == 200 || n == 225 ||
                     n == 250)
             << n;
