@@ -49,16 +49,21 @@ const HostMaker* makerIn(std::span<const HostMaker> makers, DisplayKind kind) {
     return nullptr;
 }
 
+std::unique_ptr<Display> fromModule(const HostRow& row, const DisplaySettings& settings) {
+    const HostModule* module = hostModule(row.name);
+    if (!module) return nullptr;
+    if (const HostMaker* maker = makerIn(module->makers, row.kind)) return maker->make(settings);
+    std::cerr << "PC_DISPLAY=" << row.name << ": the hosts' module has no such host\n";
+    return nullptr;
+}
+
 // A run's choice of every host of the table that this program can show.
 std::vector<HostChoice> hostChoices() {
     std::vector<HostChoice> choices;
     for (const HostRow& row : hostTable()) {
         if (row.link == HostLink::Module) {
             choices.push_back({row.kind, [&row](const DisplaySettings& settings) {
-                                   const HostModule* module = hostModule(row.name);
-                                   const HostMaker* maker =
-                                       module ? makerIn(module->makers, row.kind) : nullptr;
-                                   return maker ? maker->make(settings) : nullptr;
+                                   return fromModule(row, settings);
                                }});
         } else if (const HostMaker* maker = makerIn(kLinkedMakers, row.kind)) {
             choices.push_back({row.kind, maker->make});

@@ -1,5 +1,7 @@
-// The keys and settings that the README and the manual pages list are those of the host
-// table, which --help prints; and --help fits a terminal of 80 columns.
+// The host table: the hosts' module makes each host its rows put there; the keys and
+// settings that the README and the manual pages list are the table's, which --help prints;
+// and --help fits a terminal of 80 columns.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/host_module.h"
 #include "pc/hosts/shared/host_table.h"
 #include "tests/support/run_built.h"
 #include "tests/support/scratch_disk.h"
@@ -141,6 +144,23 @@ Names manSettings(const Page& page) {
         if (word.starts_with("PC_") || word.starts_with("XDG_")) names.insert(word);
     }
     return names;
+}
+
+TEST(HostTable, TheModuleMakesEveryHostItsRowsPutThere) {
+    void* handle = dlopen(QZ_HOST_MODULE_FILE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    const auto entry = reinterpret_cast<pc::HostModuleEntry>(dlsym(handle, pc::kHostModuleEntry));
+    ASSERT_NE(entry, nullptr);
+    std::set<pc::DisplayKind> made, rows;
+    for (const pc::HostMaker& maker : entry()->makers) made.insert(maker.kind);
+    for (const pc::HostRow& row : pc::hostTable())
+        if (row.link == pc::HostLink::Module) rows.insert(row.kind);
+    EXPECT_EQ(made, rows);
+    dlclose(handle);
+    // Names are what PC_DISPLAY says, one row each; the browser's is none of them.
+    for (const pc::HostRow& row : pc::hostTable())
+        EXPECT_EQ(pc::hostNamed(row.name), row.link == pc::HostLink::Page ? nullptr : &row);
+    EXPECT_EQ(pc::displayChoices(), "window, terminal, text or none");
 }
 
 TEST(HostDocs, TheReadmeListsTheKeysAndSettingsOfTheTable) {
