@@ -30,8 +30,8 @@ constexpr HostKey kTextCommands[] = {
     {"//TEXT", "type the line /TEXT"},
 };
 
-// A new host is its folder and one row here (and, when it lives in the hosts' module, its
-// maker in the module's list). The order is the one PC_DISPLAY's choices are said in.
+// A new host is its folder, its DisplayKind and one row here (and its maker in the list of
+// the binary that links it). The order is the one PC_DISPLAY's choices are said in.
 constexpr HostRow kHostTable[] = {
     {DisplayKind::Window, "window", HostLink::Module, "", "Keys of the window:", kWindowKeys,
      "Closing the window ends the program."},
@@ -82,7 +82,7 @@ std::string choices(bool withWhat) {
     for (const HostRow& row : kHostTable) {
         if (!named(row)) continue;
         out += row.name;
-        if (withWhat && !row.what.empty()) out += " (" + std::string(row.what) + ")";
+        if (withWhat && !row.what.empty()) out.append(" (").append(row.what).append(")");
         --left;
         out += left > 1 ? ", " : left == 1 ? " or " : "";
     }
@@ -93,7 +93,8 @@ std::string choices(bool withWhat) {
 // too long).
 std::string listItem(std::string_view name, std::string_view text, std::size_t column,
                      std::size_t columns) {
-    std::string first = "  " + std::string(name);
+    std::string first = "  ";
+    first += name;
     if (first.size() + 1 > column) {
         first += "\n";
         return first + wrapped(std::string(column, ' '), column, text, columns);
@@ -160,7 +161,8 @@ std::string hostsHelp(std::size_t columns) {
     }
     for (const HostRow& row : kHostTable) {
         if (row.keys.empty()) continue;
-        out += "\n" + wrapped("", 0, row.keysTitle, columns);
+        out += '\n';
+        out += wrapped("", 0, row.keysTitle, columns);
         for (const HostKey& key : row.keys)
             out += listItem(key.keys, key.action, kKeyColumn, columns);
         if (!row.note.empty()) out += wrapped("", 0, row.note, columns);
