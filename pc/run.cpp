@@ -94,9 +94,10 @@ void printHelp(const ProgramInfo& info, const HostEnvironment& env) {
     std::cout << "usage: " << info.name << " [--help | --version]\n"
               << wrapped("", 0, info.summary, kHelpColumns) << "\n"
               << "Unless PC_DRIVE_A says otherwise, drive A holds two disks:\n"
-              << "  1. the program disk, write-protected, in the drive at start:\n"
+              << "  1. the " << info.disks.programDiskName
+              << " (the program disk), write-protected, in the drive at start:\n"
               << "     " << programDisk << "\n"
-              << "  2. the data disk, made when missing:\n"
+              << "  2. the " << info.disks.dataDiskName << ", made when missing:\n"
               << "     " << dataDisk << "\n"
               << "Ctrl+F4 (in the text host /swap, in a key script <SWAP>) puts the next disk\n"
               << "in the drive.\n\n";
@@ -113,6 +114,7 @@ void printHelp(const ProgramInfo& info, const HostEnvironment& env) {
 int hostMain(const ProgramInfo& info, const Program& program, int argc, char** argv) {
     HostEnvironment env = processEnvironment();
     env.programName = info.name;
+    env.disks = info.disks;
     if (argc > 1) {
         const std::string_view argument = argv[1];
         if (argc == 2 && argument == "--help") {

@@ -40,6 +40,7 @@ struct ProgramInfo {
     std::string summary;   // what the program is, for --help
     std::string statuses;  // its exit statuses besides the host's, for --help
     DiskImport import;     // files for the data disk, from outside the PC
+    ProgramDisks disks{};  // its default disks, as it names them
 };
 
 // The entry point of both programs: --help, --version or no argument at all (any other is

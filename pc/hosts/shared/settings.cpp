@@ -170,8 +170,9 @@ DefaultDisks findDefaultDisks(const HostEnvironment& env) {
     DefaultDisks found;
     if (!env.programFolder.empty()) {
         // Installed, the disk is in the data folder; in a build tree, beside bin/.
+        const std::string& folder = env.disks.programDiskFolder;
         for (const fs::path& place :
-             {env.programFolder / QZ_DISK_FROM_BIN, env.programFolder / ".." / "disk"}) {
+             {env.programFolder / QZ_DISKS_FROM_BIN / folder, env.programFolder / ".." / folder}) {
             found.looked.push_back(place.lexically_normal());
             if (!found.programDisk && isDirectory(found.looked.back()))
                 found.programDisk = found.looked.back();
@@ -185,7 +186,7 @@ DefaultDisks findDefaultDisks(const HostEnvironment& env) {
         base = fs::path(*dataHome);
     else if (home)
         base = fs::path(*home) / ".local" / "share";
-    if (base) found.dataDisk = *base / env.programName / "data-disk";
+    if (base) found.dataDisk = *base / env.programName / env.disks.dataDiskFolder;
     return found;
 }
 
@@ -252,9 +253,9 @@ Failure readDriveA(const HostEnvironment& env, Settings& settings) {
                                   found.dataDisk->string() +
                                   " cannot be made: " + (ec ? ec.message() : "not a directory"));
         settings.disks.push_back(Disk{*found.programDisk, std::nullopt, found.programDisk->string(),
-                                      true, "program disk"});
-        settings.disks.push_back(
-            Disk{*found.dataDisk, std::nullopt, found.dataDisk->string(), false, "data disk"});
+                                      true, env.disks.programDiskName});
+        settings.disks.push_back(Disk{*found.dataDisk, std::nullopt, found.dataDisk->string(),
+                                      false, env.disks.dataDiskName});
     }
     return std::nullopt;
 }

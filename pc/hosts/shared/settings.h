@@ -9,6 +9,16 @@
 
 namespace pc {
 
+// A program's two disks when PC_DRIVE_A is not set, as the program names them: its program
+// disk, the folder of that name beside the program (a build tree's bin/../FOLDER, else the
+// installed share/quizzatron/FOLDER), and its data disk, $XDG_DATA_HOME/PROGRAM/FOLDER.
+struct ProgramDisks {
+    std::string programDiskFolder = "disk";
+    std::string programDiskName = "Zorvane disk";
+    std::string dataDiskFolder = "data-disk";
+    std::string dataDiskName = "data disk";
+};
+
 enum class DisplayKind { None, Window, Terminal, Text, Browser };
 
 // PC_DISPLAY, PC_KEYS, PC_TRACE, PC_DRIVE_A, PC_WAV, PC_SCREENSHOT, PC_SOUND, PC_TEXT; built from

@@ -18,9 +18,10 @@ struct HostEnvironment {
     bool stdinIsTerminal = false;
     bool stdoutIsTerminal = false;
     // The folder of the program's executable, beside which its program disk lies (empty when
-    // unknown), and the program's name, which names its data disk's folder.
+    // unknown), the program's name, which names its data disk's folder, and its disks.
     std::filesystem::path programFolder = {};
     std::string programName = "quizzatron";
+    ProgramDisks disks = {};
 };
 
 // Drive A's two disks when PC_DRIVE_A is not set: the program disk found beside the program

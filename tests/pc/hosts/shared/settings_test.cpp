@@ -85,15 +85,19 @@ TEST(Settings, DriveAHoldsTheDisksInOrder) {
     EXPECT_EQ(disks[3].capacity, 100);
 }
 
-// Without PC_DRIVE_A: the program disk beside the program, installed or in a build tree, and
-// the data disk, made when missing, under $XDG_DATA_HOME or ~/.local/share.
+// Without PC_DRIVE_A: the program's own program disk beside the program, installed or in a
+// build tree, and its data disk, made when missing, under $XDG_DATA_HOME or ~/.local/share;
+// each named as the program names it.
 TEST(Settings, TheDefaultDisksAreFoundBesideTheProgramAndMade) {
     TempDir dir;
     const fs::path installed = dir / "usr/bin", built = dir / "build/bin";
-    const fs::path installedDisk = (installed / QZ_DISK_FROM_BIN).lexically_normal();
-    for (const fs::path& d : {installed, installedDisk, built, dir / "build/disk", dir / "home"})
+    const fs::path installedDisks = (installed / QZ_DISKS_FROM_BIN).lexically_normal();
+    for (const fs::path& d : {installed, installedDisks / "disk", installedDisks / "guide-disk",
+                              built, dir / "build/disk", dir / "build/guide-disk", dir / "home"})
         fs::create_directories(d);
-    const auto readFrom = [](const fs::path& folder, const Env& vars, const char* name) {
+    const pc::ProgramDisks game{}, copier{"guide-disk", "Guide disk", "blank-disk", "blank disk"};
+    const auto readFrom = [](const fs::path& folder, const Env& vars, const char* name,
+                             const pc::ProgramDisks& disks = {}) {
         pc::HostEnvironment env;
         env.variable = [&vars](const char* n) -> const char* {
             const auto it = vars.find(n);
@@ -101,6 +105,7 @@ TEST(Settings, TheDefaultDisksAreFoundBesideTheProgramAndMade) {
         };
         env.programFolder = folder;
         env.programName = name;
+        env.disks = disks;
         return pc::readSettings(env);
     };
     const std::string home = dir / "home";
@@ -108,39 +113,50 @@ TEST(Settings, TheDefaultDisksAreFoundBesideTheProgramAndMade) {
         fs::path folder;
         Env env;
         const char* program;
+        pc::ProgramDisks disks;
         fs::path programDisk, dataDisk;
     } cases[] = {
         {installed,
          {{"HOME", home}},
          "quizzatron",
-         installedDisk,
+         game,
+         installedDisks / "disk",
          dir / "home/.local/share/quizzatron/data-disk"},
+        {installed,
+         {{"HOME", home}},
+         "progcopy",
+         copier,
+         installedDisks / "guide-disk",
+         dir / "home/.local/share/progcopy/blank-disk"},
         {built,
          {{"HOME", home}, {"XDG_DATA_HOME", dir / "xdg"}},
          "progcopy",
-         dir / "build/disk",
-         dir / "xdg/progcopy/data-disk"},
+         copier,
+         dir / "build/guide-disk",
+         dir / "xdg/progcopy/blank-disk"},
         {built,
          {{"HOME", home}, {"XDG_DATA_HOME", "relative/xdg"}},
          "quizzatron",
+         game,
          dir / "build/disk",
          dir / "home/.local/share/quizzatron/data-disk"},
     };
     for (const auto& c : cases) {
         Env vars = c.env;
         vars["PC_KEYS"] = "k";
-        const auto outcome = readFrom(c.folder, vars, c.program);
+        const auto outcome = readFrom(c.folder, vars, c.program, c.disks);
         ASSERT_TRUE(outcome.settings) << outcome.message;
         const auto& disks = outcome.settings->disks;
         ASSERT_EQ(disks.size(), 2u);
         EXPECT_EQ(disks[0].directory, c.programDisk);
         EXPECT_TRUE(disks[0].writeProtected);
-        EXPECT_EQ(disks[0].name, "program disk");
+        EXPECT_EQ(disks[0].name, c.disks.programDiskName);
         EXPECT_EQ(disks[1].directory, c.dataDisk);
         EXPECT_FALSE(disks[1].writeProtected);
-        EXPECT_EQ(disks[1].name, "data disk");
+        EXPECT_EQ(disks[1].name, c.disks.dataDiskName);
         EXPECT_TRUE(fs::is_directory(c.dataDisk));
     }
+    EXPECT_EQ(game.programDiskName, "Zorvane disk");
 
     const auto noDisk = readFrom(dir / "elsewhere/bin", {{"PC_KEYS", "k"}, {"HOME", home}}, "q");
     EXPECT_EQ(noDisk.status, 2);
@@ -357,14 +373,21 @@ TEST(ProgramSettings, AGoodScriptRunsAndTraces) {
 TEST(ProgramSettings, HelpVersionAndNoOtherArgument) {
     TempDir dir;
     const Env env{{"HOME", dir.str()}};
-    for (const char* program : {"quizzatron", "progcopy"}) {
+    const struct {
+        const char* program;
+        std::string programDisk, dataDisk, named;
+    } programs[] = {
+        {"quizzatron", QZ_DISK_DIR, "data-disk", "the Zorvane disk (the program disk)"},
+        {"progcopy", QZ_GUIDE_DISK_DIR, "blank-disk", "the Guide disk (the program disk)"},
+    };
+    for (const auto& [program, programDisk, dataDisk, diskNamed] : programs) {
         const Outcome help = runBinary(program, env, dir.str(), {"--help"}, true);
         EXPECT_EQ(help.status, 0);
         for (const std::string& named :
              {std::string("PC_DRIVE_A"), std::string("PC_KEYS"), std::string("Ctrl+F4"),
               std::string("F11"), std::string("Ctrl+C"), std::string("PC_TEXT"),
-              std::string("/swap"), std::string("113"), std::string(QZ_DISK_DIR),
-              (dir / ".local/share" / program / "data-disk").string()})
+              std::string("/swap"), std::string("113"), programDisk, diskNamed,
+              (dir / ".local/share" / program / dataDisk).string()})
             EXPECT_NE(help.err.find(named), std::string::npos) << program << ": " << named;
         EXPECT_FALSE(fs::exists(dir / ".local"));  // --help creates nothing
 
