@@ -67,7 +67,7 @@ play-build: setup-play
 	  cmake --build $(BUILD) -j$(JOBS) --target quizzatron progcopy knowfile program_disk)
 
 play: play-build
-	@echo "Starting $(BUILD)/bin/quizzatron (Ctrl+F4 puts the data disk in, and the program disk back)"
+	@echo "Starting $(BUILD)/bin/quizzatron (Ctrl+F4 puts the data disk in, and the Zorvane disk back)"
 	@"$(BUILD)/bin/quizzatron"
 
 # The trees build side by side; each `cmake --build` takes its jobs from make's job server.
