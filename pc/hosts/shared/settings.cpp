@@ -57,7 +57,9 @@ std::optional<Disk> parseDiskPlace(const std::string& place, std::string& proble
         }
     }
     if (!isDirectory(directory)) {
-        problem = "\"" + directory + "\" is not a directory";
+        std::error_code ec;
+        problem = "\"" + directory + "\"" +
+                  (fs::exists(directory, ec) ? " is not a directory" : " does not exist");
         return std::nullopt;
     }
     disk.directory = directory;

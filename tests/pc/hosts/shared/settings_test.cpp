@@ -211,12 +211,15 @@ TEST(Settings, TheTextHostRingsOnlyWhenAsked) {
 TEST(Settings, BadValuesNameTheSettingAndTheValue) {
     TempDir dir;
     const std::string missing = dir / "missing";
+    std::ofstream(dir / "file") << "x";
     const struct {
         Env env;
         std::string named;
     } cases[] = {
         {{{"PC_DISPLAY", "tv"}}, "PC_DISPLAY=tv"},
         {{{"PC_KEYS", "k"}, {"PC_DRIVE_A", missing}}, "PC_DRIVE_A=" + missing},
+        {{{"PC_KEYS", "k"}, {"PC_DRIVE_A", missing}}, "\"" + missing + "\" does not exist"},
+        {{{"PC_KEYS", "k"}, {"PC_DRIVE_A", dir / "file"}}, "/file\" is not a directory"},
         {{{"PC_KEYS", "k"}, {"PC_DRIVE_A", dir.str() + "@360K"}}, "360K"},
         {{{"PC_KEYS", "k"}, {"PC_DRIVE_A", dir.str() + "@-5"}}, "-5"},
         {{{"PC_KEYS", "k"}, {"PC_DRIVE_A", dir.str() + "::" + dir.str()}}, "empty"},
