@@ -14,6 +14,7 @@
 
 #include "disk/tools/knowtext/knowledge_text.h"
 #include "game/saved/knowledge_codec.h"
+#include "pc/hosts/shared/settings_detail.h"
 
 namespace {
 
@@ -106,6 +107,18 @@ void printFigures(const std::string& file, const game::KnowledgeBase& kb) {
               << counted(fileBytes, "byte") << "\n";
 }
 
+// A build into the game's default data disk works before the game has ever run: that folder,
+// and no other, is made as the game makes it.
+void makeDefaultDataDisk(const std::filesystem::path& file) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path folder = fs::weakly_canonical(fs::absolute(file, ec).parent_path(), ec);
+    if (ec || fs::exists(folder, ec)) return;
+    const pc::DefaultDisks disks = pc::findDefaultDisks(pc::processEnvironment());
+    if (!disks.dataDisk || fs::weakly_canonical(*disks.dataDisk, ec) != folder || ec) return;
+    fs::create_directories(folder, ec);
+}
+
 int build(const std::string& source, const std::string& file) {
     std::ifstream in(source);
     if (!in) {
@@ -116,9 +129,10 @@ int build(const std::string& source, const std::string& file) {
     game::KnowledgeBase kb;
     std::string error;
     std::filesystem::path saved;
-    if (!disk::parseKnowledgeText(in, source, text, error) ||
-        !disk::placeKnowledge(text, source, kb, error) ||
-        !disk::writeKnowledge(kb, file, error, &saved)) {
+    const bool placed = disk::parseKnowledgeText(in, source, text, error) &&
+                        disk::placeKnowledge(text, source, kb, error);
+    if (placed) makeDefaultDataDisk(file);
+    if (!placed || !disk::writeKnowledge(kb, file, error, &saved)) {
         std::cerr << "knowfile: " << error << "\n";
         return 1;
     }

@@ -55,9 +55,11 @@ struct ToolRun {
     std::string out, err;
 };
 
-// Runs the built tool with the arguments, each quoted.
-ToolRun knowfile(const std::vector<std::string>& args, const ScratchDir& dir) {
-    std::string command = "'" QZ_TOOLS_DIR "/knowfile'";
+// Runs the built tool with the arguments, each quoted, after the shell words `prefix`
+// (variables, a cd).
+ToolRun knowfile(const std::vector<std::string>& args, const ScratchDir& dir,
+                 const std::string& prefix = "") {
+    std::string command = prefix + "'" QZ_TOOLS_DIR "/knowfile'";
     for (const std::string& arg : args) command += " '" + arg + "'";
     const fs::path out = dir.path / ".stdout", err = dir.path / ".stderr";
     command += " >'" + out.string() + "' 2>'" + err.string() + "'";
@@ -117,6 +119,31 @@ TEST(Knowfile, BuildOntoTheSameNameInAnotherCaseReplacesThatFileAndSaysSo) {
     const ToolRun dumped = knowfile({"dump", (dir.path / "SPORTS ").string()}, dir);
     EXPECT_EQ(dumped.status, 0) << dumped.err;
     EXPECT_EQ(dumped.err, "");
+}
+
+// Before the game has ever run, its default data disk is made for the build; no other missing
+// folder is. A name without a folder is said as it was given.
+TEST(Knowfile, BuildMakesTheDefaultDataDiskAndNoOtherFolder) {
+    ScratchDir dir;
+    const std::string env =
+        "cd '" + dir.path.string() + "' && env -u XDG_DATA_HOME HOME='" + dir.path.string() + "' ";
+    const fs::path dataDisk = dir.path / ".local/share/quizzatron/data-disk";
+    const ToolRun built = knowfile(
+        {"build", QZ_FIXTURES "/small_game.txt", (dataDisk / "SPORTS").string()}, dir, env);
+    ASSERT_EQ(built.status, 0) << built.err;
+    EXPECT_EQ(readText(dataDisk / "SPORTS"), kSmallGameFile);
+
+    const ToolRun elsewhere = knowfile(
+        {"build", QZ_FIXTURES "/small_game.txt", (dir.path / "saves/SPORTS").string()}, dir, env);
+    EXPECT_EQ(elsewhere.status, 1);
+    EXPECT_NE(elsewhere.err.find("there is no folder"), std::string::npos) << elsewhere.err;
+    EXPECT_FALSE(fs::exists(dir.path / "saves"));
+
+    const ToolRun here = knowfile({"build", QZ_FIXTURES "/small_game.txt", "SPORTS"}, dir, env);
+    ASSERT_EQ(here.status, 0) << here.err;
+    EXPECT_EQ(here.out.rfind("SPORTS: 3 things", 0), 0u) << here.out;
+    const ToolRun checked = knowfile({"check", "SPORTS", "--seeds", "1"}, dir, env);
+    EXPECT_EQ(checked.out.rfind("SPORTS: 3 things", 0), 0u) << checked.out;
 }
 
 TEST(Knowfile, TheBuiltInGameDumpsAsItsSource) {

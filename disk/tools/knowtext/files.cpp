@@ -106,7 +106,7 @@ bool writeKnowledge(const game::KnowledgeBase& kb, const fs::path& path, std::st
             pc::DosFoundFile found;
             if (savedAs)
                 *savedAs = pc::dosFindFirst(m, place.name, &found) == 0
-                               ? place.disk.directory / found.name
+                               ? path.parent_path() / found.name
                                : path;
             return true;
         }
