@@ -200,7 +200,9 @@ void decodeByte(TermDecoder& d, unsigned char b, std::vector<TermInput>& out) {
             d.lowest = 0x80;
             d.highest = 0xBF;
             if (--d.continuations == 0) {
-                out.push_back(keyInput(charKey(codeForCodePoint(d.codePoint))));
+                TermInput input = keyInput(charKey(codeForCodePoint(d.codePoint)));
+                input.codePoint = d.codePoint;
+                out.push_back(input);
                 d.state = State::Ground;
             }
             return;

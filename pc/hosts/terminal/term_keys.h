@@ -14,6 +14,7 @@ struct TermInput {
     enum class Kind { Key, NextDisk, Screenshot };
     Kind kind = Kind::Key;
     Key key{};
+    char32_t codePoint = 0;  // the character beyond ASCII that the key came from, if any
     bool operator==(const TermInput&) const = default;
 };
 

@@ -19,6 +19,7 @@
 #include "pc/devices/drive.h"
 #include "pc/devices/machine.h"
 #include "pc/hosts/shared/host_screenshot.h"
+#include "pc/hosts/shared/plain_text.h"
 #include "pc/hosts/shared/sound/speaker_sound.h"
 #include "pc/hosts/terminal/term_keys.h"
 #include "pc/hosts/terminal/term_restore.h"
@@ -206,11 +207,15 @@ void TerminalDisplay::readInput(Machine& m, bool final, std::vector<Key>* busy) 
     if (final || inputEnded_) endPendingKey(decoder_, decoded);
 
     std::vector<Key> keys;
+    std::vector<char32_t> codePoints;  // of each key
     for (const TermInput& input : decoded) {
         switch (input.kind) {
             case TermInput::Kind::Key:
                 // While the screen cannot be seen, keys are not the program's.
-                if (fits()) keys.push_back(input.key);
+                if (fits()) {
+                    keys.push_back(input.key);
+                    codePoints.push_back(input.codePoint);
+                }
                 break;
             case TermInput::Kind::NextDisk:
                 insertNextDisk(m.drive);
@@ -226,10 +231,15 @@ void TerminalDisplay::readInput(Machine& m, bool final, std::vector<Key>* busy) 
         busy->insert(busy->end(), keys.begin(), keys.end());
         return;
     }
-    for (const Key& key : keys) {
-        // Pasted text has no characters beyond ASCII the programs could take.
-        if (paste && key.code >= 0x80) continue;
-        keys_.push_back(key);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        // Pasted text has no characters beyond ASCII the programs could take: those with a
+        // plain form are typed so, the others skipped.
+        if (paste && keys[i].code >= 0x80) {
+            for (const char c : plainForm(codePoints[i]))
+                keys_.push_back(charKey(static_cast<std::uint8_t>(c)));
+            continue;
+        }
+        keys_.push_back(keys[i]);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "pc/hosts/shared/keyscript.h"
+#include "pc/hosts/shared/plain_text.h"
 
 namespace pc {
 
@@ -128,7 +129,7 @@ InputLine parseInputLine(std::string_view text, const std::vector<Disk>& disks) 
     InputLine line;
     std::vector<ScriptPosition> positions;
     ScriptError error;
-    if (!parseKeyScript(withoutTerminalSequences(text), line.items, positions, error)) {
+    if (!parseKeyScript(plainText(withoutTerminalSequences(text)), line.items, positions, error)) {
         const std::string_view why = describeScriptError(error);
         // The reason for an unclosed < already says how to type one.
         const bool saysLt = why.find("<LT>") != std::string_view::npos;

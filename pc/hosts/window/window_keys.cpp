@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "pc/hosts/shared/plain_text.h"
 #include "pc/hosts/shared/typed_char.h"
 
 namespace pc {
@@ -109,7 +110,9 @@ std::vector<Key> takeTextInput(KeyDecoder& decoder, const char* utf8) {
     return keys;
 }
 
-std::vector<Key> pastedKeys(std::string_view utf8) {
+std::vector<Key> pastedKeys(std::string_view text) {
+    const std::string plain = plainText(text);
+    const std::string_view utf8 = plain;
     std::vector<Key> keys;
     std::size_t i = 0;
     while (i < utf8.size()) {

@@ -103,15 +103,16 @@ TEST(TerminalPaste, APasteArrivesWholeAndAKeyPressedWhileBusyIsTypedAhead) {
         }
     };
     type('w', "HELLO WORLD\r");  // pasted while the program waits
-    type('b', "AB\r");           // pasted while it is busy
-    type('b', "X");              // pressed while it is busy
+    type('b', "A\u2019B\r");     // pasted while it is busy, ’ typed as '
+
+    type('b', "X");  // pressed while it is busy
     type('w', "Y");
 
     std::string result;
     while (hear(pty, fromChild[0], byte)) result += byte;
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_EQ(result, "HELLO WORLD|AB|Y|0");
+    EXPECT_EQ(result, "HELLO WORLD|A'B|Y|0");
 
     std::ifstream in(trace);
     std::string keys;
@@ -119,7 +120,7 @@ TEST(TerminalPaste, APasteArrivesWholeAndAKeyPressedWhileBusyIsTypedAhead) {
         if (line.starts_with("key ") || line.starts_with("discarded ")) keys += line + ",";
     EXPECT_EQ(keys,
               "key H,key E,key L,key L,key O,key <CODE:32>,key W,key O,key R,key L,key D,"
-              "key <ENTER>,key A,key B,key <ENTER>,discarded X,key Y,");
+              "key <ENTER>,key A,key ',key B,key <ENTER>,discarded X,key Y,");
 }
 
 }  // namespace

@@ -26,6 +26,13 @@ const TermInput kScreenshot{TermInput::Kind::Screenshot, {}};
 
 const TermInput kRefused = key(charKey(128));
 
+// A character beyond ASCII, which carries the code point it came from.
+TermInput character(std::uint8_t code, char32_t codePoint) {
+    TermInput input = key(charKey(code));
+    input.codePoint = codePoint;
+    return input;
+}
+
 // The keys of bytes that came in one read.
 std::vector<TermInput> decodeAll(const std::string& bytes) {
     pc::TermDecoder decoder;
@@ -105,7 +112,7 @@ TEST(TerminalKeys, CharactersAndControlKeys) {
               (std::vector{key(charKey(13)), key(charKey('a')), key(charKey(13)), key(charKey(13)),
                            key(charKey(13)), key(charKey(13))}));
     EXPECT_EQ(decodeAll("\xC3\xA9\xE2\x82\xAC"),
-              (std::vector{key(charKey(0xE9)), key(charKey(128))}));
+              (std::vector{character(0xE9, 0xE9), character(128, 0x20AC)}));
 }
 
 TEST(TerminalKeys, ABadByteIsOneRefusedKeyAndSparesItsNeighbours) {
@@ -129,7 +136,8 @@ TEST(TerminalKeys, ABadByteIsOneRefusedKeyAndSparesItsNeighbours) {
         {"\xF4\x90\x80\x80", {kRefused, kRefused, kRefused, kRefused}},  // beyond U+10FFFF
         {"\xFF\x1b[A", {kRefused, key(extendedKey(72))}},
         {"\xC3\x1b[A", {kRefused, key(extendedKey(72))}},
-        {"\xC3\xA9\xF0\x9F\x98\x80", {key(charKey(0xE9)), key(charKey(128))}},  // good ones
+        {"\xC3\xA9\xF0\x9F\x98\x80",
+         {character(0xE9, 0xE9), character(128, 0x1F600)}},  // good ones
     };
     for (const auto& c : cases) EXPECT_EQ(decodeReads({c.bytes}), c.keys) << c.bytes;
 }

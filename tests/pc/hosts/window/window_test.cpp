@@ -140,10 +140,11 @@ TEST(WindowKeys, PastedTextTypesOnlyWhatThePcHasKeysFor) {
     EXPECT_EQ(codes("IT IS RED\nNO\n"), "IT IS RED\rNO\r");
     EXPECT_EQ(codes("A\r\nB\rC"), "A\rB\rC");  // every kind of line break, once
     EXPECT_EQ(codes("a\tb"), "a\tb");
-    // No key on the PC: accented letters, a euro sign, an emoji, control characters.
+    // An accented letter is the letter; no key on the PC: a euro sign, an emoji, control
+    // characters.
     EXPECT_EQ(codes("caf\xC3\xA9 \xE2\x82\xAC"
                     "5 \xF0\x9F\x99\x82!\x01\x7F"),
-              "caf 5 !");
+              "cafe 5 !");
     EXPECT_EQ(codes("\xC3"), "");  // cut short
 }
 
@@ -188,13 +189,13 @@ struct DummyWindow : ::testing::Test {
 TEST_F(DummyWindow, PastedAndDroppedTextIsTypedOneKeyAtEachWait) {
     SDL_SetClipboardText("IT IS \xC3\xA9RED\r\n");
     push(keyDown(SDLK_v, KMOD_LCTRL));
-    EXPECT_EQ(typedAtWaits(10), "IT IS RED\r");
+    EXPECT_EQ(typedAtWaits(11), "IT IS eRED\r");
     SDL_Event drop{};
     drop.type = SDL_DROPTEXT;
     drop.drop.file = SDL_strdup("NO\n");
     push(drop);
     push(keyDown(SDLK_INSERT, KMOD_LSHIFT));  // the clipboard again, after the dropped text
-    EXPECT_EQ(typedAtWaits(13), "NO\rIT IS RED\r");
+    EXPECT_EQ(typedAtWaits(14), "NO\rIT IS eRED\r");
 }
 
 TEST_F(DummyWindow, ShowsTheFrameAndTheDrivesNoticeAfterAChange) {
