@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "pc/devices/speaker.h"
-#include "xvfb.h"
+#include "tests/support/xvfb.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

@@ -23,7 +23,7 @@
 #include "pc/devices/video.h"
 #include "pc/hosts/window/window_display.h"
 #include "tests/support/scripted_host.h"
-#include "xvfb.h"
+#include "tests/support/xvfb.h"
 
 namespace {
 

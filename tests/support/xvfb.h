@@ -1,4 +1,4 @@
-// The benchmarks' own X server: an Xvfb on the first free display number.
+// An X server of its own for a test or benchmark: an Xvfb on the first free display number.
 #pragma once
 
 #include <fcntl.h>

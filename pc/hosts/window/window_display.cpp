@@ -7,11 +7,13 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "pc/hosts/shared/sound/speaker_sound.h"
 #include "pc/hosts/window/frame_scale.h"
 #include "pc/hosts/window/notice.h"
+#include "pc/hosts/window/real_size.h"
 #include "pc/hosts/window/window_keys.h"
 
 namespace pc {
@@ -103,6 +106,7 @@ class WindowDisplay final : public Display {
     KeyDecoder decoder_;
     bool closed_ = false;
     bool fullScreen_ = false;
+    bool sizeUnsure_ = false;  // since a toggle, until the surface is the window's real size
 };
 
 WindowDisplay::~WindowDisplay() {
@@ -169,23 +173,33 @@ void WindowDisplay::updateTitle(const Machine& m) {
 bool WindowDisplay::prepareCanvas(Canvas& canvas, bool& resized) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface || surface->w <= 0 || surface->h <= 0) return false;
-    resized = surface->w != canvasWidth_ || surface->h != canvasHeight_;
+    // In and after full screen the surface may be larger than the window really is (SDL's
+    // size comes before the server's): the picture fits the part that shows.
+    int width = surface->w, height = surface->h;
+    if (fullScreen_ || sizeUnsure_) {
+        if (const std::optional<RealSize> real = realWindowSize(window_)) {
+            width = std::clamp(real->width, 1, width);
+            height = std::clamp(real->height, 1, height);
+            sizeUnsure_ = fullScreen_ || width != surface->w || height != surface->h;
+        }
+    }
+    resized = width != canvasWidth_ || height != canvasHeight_;
     const std::optional<PixelFormat> direct = directFormat(surface->format);
     if (resized) {
-        canvasWidth_ = surface->w;
-        canvasHeight_ = surface->h;
+        canvasWidth_ = width;
+        canvasHeight_ = height;
         if (shadow_) SDL_FreeSurface(shadow_);
-        shadow_ = direct ? nullptr
-                         : SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32,
-                                                          SDL_PIXELFORMAT_XRGB8888);
+        shadow_ =
+            direct ? nullptr
+                   : SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_XRGB8888);
         if (!direct && !shadow_) return false;
-        scale_ = makeFrameScale(surface->w, surface->h, direct ? *direct : PixelFormat{});
+        scale_ = makeFrameScale(width, height, direct ? *direct : PixelFormat{});
     }
     SDL_Surface* target = shadow_ ? shadow_ : surface;
     canvas.pixels = static_cast<std::uint32_t*>(target->pixels);
     canvas.pitch = target->pitch / 4;
-    canvas.width = target->w;
-    canvas.height = target->h;
+    canvas.width = width;
+    canvas.height = height;
     return true;
 }
 
@@ -298,6 +312,7 @@ void WindowDisplay::act(Machine& m, HostAction action) {
     switch (action) {
         case HostAction::ToggleFullScreen:
             fullScreen_ = !fullScreen_;
+            sizeUnsure_ = true;
             SDL_SetWindowFullscreen(window_, fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
             break;
         case HostAction::NextDisk:
