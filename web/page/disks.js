@@ -9,7 +9,7 @@ import { $, state, tell } from './state.js';
 import { readStorage, startFrom, storeFiles, storedTime } from './storage.js';
 import { zipFiles } from './zip.js';
 
-const DISK_NAMES = ['program disk', 'data disk'];
+const DISK_NAMES = ['Zorvane disk', 'data disk'];
 const DATA_DISK = 1;
 
 const diskButtons = () => [...document.querySelectorAll('[data-disk]')];

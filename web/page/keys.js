@@ -3,6 +3,7 @@
 // only once the program pauses, so its time tells whether the program had already looked
 // for keys typed ahead when it was pressed. Pasted text is typed one key at each wait, so
 // none of it is lost.
+import { plainText, program } from './program.js';
 import { startSound } from './sound.js';
 import { toggleFullScreen } from './screen.js';
 import { $, state, tell } from './state.js';
@@ -116,7 +117,7 @@ function ownsKeys(target) {
 
 // Pasted or dropped text, one key at each wait.
 export function typeText(text) {
-  for (const character of text.replace(/\r\n?/g, '\n')) {
+  for (const character of plainText(program(), text).replace(/\r\n?/g, '\n')) {
     const codePoint = character.codePointAt(0);
     if (character === '\n') {
       typedText.push(ENTER);

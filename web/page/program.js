@@ -70,3 +70,12 @@ export function importName(module, name) {
                            (namePtr) => module._qz_import_name(namePtr, encoded.length));
   return module.UTF8ToString(onDisk);
 }
+
+// Pasted or dropped text in the plain forms that the program's other hosts type (’ as ',
+// É as E); as it is while no program runs.
+export function plainText(module, text) {
+  if (!module || !module._qz_plain_text) return text;
+  const encoded = encoder.encode(text);
+  return withBytes(module, encoded, (at) =>
+    module.UTF8ToString(module._qz_plain_text(at, encoded.length)));
+}

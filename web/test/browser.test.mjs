@@ -31,7 +31,8 @@ class Session {
     this.script += text;
   }
 
-  async paste(text) {
+  // `typedAs`: the keys the paste types, which the native game is given.
+  async paste(text, typedAs = text) {
     const before = await this.player.waits();
     await this.page.evaluate((text) => {
       const data = new DataTransfer();
@@ -40,7 +41,7 @@ class Session {
         .dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true }));
     }, text);
     await this.player.settled(before);
-    this.script += text;
+    this.script += typedAs;
   }
 
   async disk(index) {
@@ -167,7 +168,7 @@ test('the browser edition plays as the native game does', { timeout: 540000 }, a
   let savedGame;
   await t.test('SAVE writes the game onto the data disk, typed by a paste', async () => {
     await s.type('SAVE\nYES\n');
-    await s.paste('PETS\n');
+    await s.paste('P\u00C9TS\n', 'PETS\n');  // an accented letter is typed as the letter
     await s.sameAsNative('asks for the data disk');
     await s.disk(1);
     await s.type('\n');

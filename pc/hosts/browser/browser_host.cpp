@@ -21,6 +21,7 @@
 #include "pc/hosts/browser/packed_disk.h"
 #include "pc/hosts/browser/page.h"
 #include "pc/hosts/shared/display.h"
+#include "pc/hosts/shared/plain_text.h"
 #include "pc/hosts/shared/session.h"
 #include "pc/hosts/shared/tone.h"
 #include "pc/run.h"
@@ -171,11 +172,12 @@ int hostMain(const ProgramInfo& info, const Program& program, int, char**) {
     programImport = info.import;
     Settings settings;
     settings.display = DisplayKind::Browser;
-    Disk programDisk = memoryDisk(pageDisks[0], "program disk");
+    const ProgramDisks names;
+    Disk programDisk = memoryDisk(pageDisks[0], names.programDiskName);
     programDisk.writeProtected = true;
-    programDisk.name = "program disk";
-    Disk data = memoryDisk(pageDisks[1], "data disk");
-    data.name = "data disk";
+    programDisk.name = names.programDiskName;
+    Disk data = memoryDisk(pageDisks[1], names.dataDiskName);
+    data.name = names.dataDiskName;
     settings.disks = {std::move(programDisk), std::move(data)};
     int status = kExitInternalError;
     try {
@@ -198,6 +200,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE void qz_disk_put(int index, const char* name, in
     if (pc::MemoryDisk* disk = pc::pageDisk(index))
         disk->put(std::string_view(name, static_cast<std::size_t>(nameLength)),
                   std::string(bytes, bytes + length));
+}
+
+// Pasted or dropped text in the plain forms that the window and the terminal type too.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* qz_plain_text(const char* utf8, int length) {
+    static std::string plain;
+    plain = pc::plainText(std::string_view(utf8, static_cast<std::size_t>(length)));
+    return plain.c_str();
 }
 
 // Hands the page every file of the disk, one call of its diskFile each.
