@@ -97,6 +97,9 @@ void silenceSoundLibrary() {
     dlclose(library);
 }
 
+// One plain line: the sound library's own words name its drivers and devices, not the cause.
+constexpr const char* kNoSoundLine = "no sound device: the speaker is silent\n";
+
 }  // namespace
 
 SpeakerSound::SpeakerSound(bool enabled, bool openAtFirstBurst) : enabled_(enabled) {
@@ -112,7 +115,7 @@ bool SpeakerSound::openDevice() {
     // thread that looks for new devices now and then.
     silenceSoundLibrary();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        std::cerr << "no sound (" << SDL_GetError() << "): the speaker is silent\n";
+        std::cerr << kNoSoundLine;
         failed_ = true;
         return false;
     }
@@ -126,7 +129,7 @@ bool SpeakerSound::openDevice() {
     SDL_AudioSpec have{};
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
     if (device_ == 0) {
-        std::cerr << "no sound device (" << SDL_GetError() << "): the speaker is silent\n";
+        std::cerr << kNoSoundLine;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         failed_ = true;
         return false;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iostream>
+#include <sstream>
 #include <vector>
 
 #include "pc/devices/machine.h"
@@ -239,6 +241,20 @@ TEST_F(DummyWindow, ShowsTheFrameAndTheDrivesNoticeAfterAChange) {
 }
 
 // --- speaker feed ----------------------------------------------------------------------
+
+// Without a sound device the person hears why in one plain line, not the library's words.
+TEST(SpeakerSoundDevice, NoDeviceIsOnePlainLine) {
+    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    std::ostringstream said;
+    std::streambuf* const old = std::cerr.rdbuf(said.rdbuf());
+    {
+        pc::SpeakerSound sound(true);
+        EXPECT_FALSE(sound.deviceOpen());
+    }
+    std::cerr.rdbuf(old);
+    ::unsetenv("SDL_AUDIODRIVER");
+    EXPECT_EQ(said.str(), "no sound device: the speaker is silent\n");
+}
 
 TEST(SampleRing, WrapsAndPadsWithSilence) {
     pc::SampleRing ring(4);
