@@ -3,6 +3,7 @@
 // wait for a key; a line of standard input types its keys, one at each wait.
 #include "pc/hosts/text/text_display.h"
 
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -86,7 +87,11 @@ class TextDisplay final : public Display {
     std::chrono::steady_clock::time_point paceUntil_{};
 };
 
-void TextDisplay::say(const std::string& text) {
+void TextDisplay::say(const std::string& said) {
+    // A terminal breaks a line that reaches its edge wherever it is, inside a word too.
+    winsize size{};
+    const bool terminal = ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0;
+    const std::string text = terminal ? wrapToWidth(said, size.ws_col) : said;
     const char* p = text.data();
     std::size_t left = text.size();
     while (left > 0) {

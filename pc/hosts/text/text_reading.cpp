@@ -282,4 +282,33 @@ bool SpeakerReading::atWait(const FrameBuffer& frame) {
     return thought;
 }
 
+std::string wrapToWidth(std::string_view text, int columns) {
+    if (columns <= 0) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        std::string_view line = text.substr(0, end);
+        for (;;) {
+            // Where the line passes the width, counting characters, not bytes.
+            std::size_t past = 0;
+            for (int cells = 0; past < line.size(); ++past)
+                if ((static_cast<unsigned char>(line[past]) & 0xC0) != 0x80 && cells++ == columns)
+                    break;
+            if (past >= line.size()) break;
+            std::size_t space = line.rfind(' ', past);
+            // A word longer than the line overflows it, and the line breaks after it.
+            if (space == std::string_view::npos || space == 0) space = line.find(' ', past);
+            if (space == std::string_view::npos) break;
+            out += line.substr(0, space);
+            out += '\n';
+            line.remove_prefix(space + 1);
+        }
+        out += line;
+        if (end < text.size()) out += '\n';
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return out;
+}
+
 }  // namespace pc

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/devices/frame.h"
@@ -73,6 +74,11 @@ class TextReader {
     bool knowsKeys_ = false;
     bool enterTyped_ = false;  // since the last reading
 };
+
+// The text for a terminal `columns` wide: each line longer than that broken at its last space
+// that fits, so that the terminal does not break it inside a word (a word longer than a
+// line stays whole, and the line breaks after it).
+std::string wrapToWidth(std::string_view text, int columns);
 
 // Tells the speaker's bursts apart by what the screen does around them: a key is refused
 // with three short tones over an unchanged screen; the robot thinks with tones between

@@ -198,6 +198,25 @@ TEST(TextReader, WithoutTheKeysALineCountsAsTakenWhenTheInputAreaEmpties) {
     EXPECT_EQ(reader.atEnd(), "NO\n");
 }
 
+// In a terminal of 40 columns a long line breaks between words, not inside one.
+TEST(TextReader, LongLinesBreakBetweenWordsForANarrowTerminal) {
+    const struct {
+        std::string_view text;
+        int columns;
+        std::string_view wrapped;
+    } cases[] = {
+        {"(drive A: disk 1, Zorvane disk)\n", 40, "(drive A: disk 1, Zorvane disk)\n"},
+        {"Type a response, then ENTER.  You can also type QUIT, SAVE, or HELP.\n", 40,
+         "Type a response, then ENTER.  You can\nalso type QUIT, SAVE, or HELP.\n"},
+        {"one two three\nfour five\n", 8, "one two\nthree\nfour\nfive\n"},
+        {"exactly ten", 11, "exactly ten"},
+        {"A\u2019S \u2026 B C", 5, "A\u2019S \u2026\nB C"},  // characters, not bytes
+        {"unbreakable-word rest", 6, "unbreakable-word\nrest"},
+        {" leading", 4, " leading"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pc::wrapToWidth(c.text, c.columns), c.wrapped) << c.text;
+}
+
 TEST(SpeakerReading, ThreeShortTonesOverTheSameScreenRefuseAKey) {
     pc::SpeakerReading speaker;
     Screen screen;
