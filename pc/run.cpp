@@ -95,7 +95,7 @@ void printHelp(const ProgramInfo& info, const HostEnvironment& env) {
               << wrapped("", 0, info.summary, kHelpColumns) << "\n"
               << "Unless PC_DRIVE_A says otherwise, drive A holds two disks:\n"
               << "  1. the " << info.disks.programDiskName
-              << " (the program disk), write-protected, in the drive at start:\n"
+              << " (the program disk), write-protected, in the drive first:\n"
               << "     " << programDisk << "\n"
               << "  2. the " << info.disks.dataDiskName << ", made when missing:\n"
               << "     " << dataDisk << "\n"
