@@ -1,4 +1,6 @@
 // What the window says of the drive: the notice after a drive change and the title.
+#include "pc/hosts/window/notice.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -6,7 +8,6 @@
 #include "pc/devices/drive.h"
 #include "pc/devices/font.h"
 #include "pc/hosts/window/frame_scale.h"
-#include "pc/hosts/window/notice.h"
 
 namespace {
 

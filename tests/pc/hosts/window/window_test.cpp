@@ -18,6 +18,7 @@
 #include "pc/hosts/window/notice.h"
 #include "pc/hosts/window/window_display.h"
 #include "pc/hosts/window/window_keys.h"
+#include "tests/support/paste_cases.h"
 #include "tests/support/scripted_host.h"
 
 namespace {
@@ -148,6 +149,9 @@ TEST(WindowKeys, PastedTextTypesOnlyWhatThePcHasKeysFor) {
                     "5 \xF0\x9F\x99\x82!\x01\x7F"),
               "cafe 5 !");
     EXPECT_EQ(codes("\xC3"), "");  // cut short
+    // Typographic forms and accented letters as their plain ones, as every host types them.
+    for (const auto& [pasted, typed, beyondLatin1] : qz_test::kPasteCases)
+        EXPECT_EQ(codes(pasted), typed) << pasted;
 }
 
 // --- the window itself, on SDL's display-less driver --------------------------------------
