@@ -15,7 +15,7 @@ set -euo pipefail
 goal=${1:-test}
 play=(build-essential cmake pkg-config libpng-dev libsdl2-dev libx11-dev)
 package=(dpkg-dev file lintian)
-test=(libgtest-dev libgmock-dev libbenchmark-dev desktop-file-utils appstream xvfb)
+test=(libgtest-dev libgmock-dev libbenchmark-dev libexpat1-dev desktop-file-utils appstream xvfb)
 # emscripten's node tools need acorn from node-acorn.
 web=(emscripten node-acorn nodejs)
 # For the clang builds, fuzz targets, the window's benchmarks and the browser test only:

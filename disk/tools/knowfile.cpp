@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "disk/tools/knowfile_commands.h"
 #include "disk/tools/knowtext/knowledge_text.h"
 #include "game/saved/knowledge_codec.h"
 #include "pc/hosts/shared/settings_detail.h"
@@ -23,6 +24,9 @@ constexpr const char* kUsage = R"(usage:
   knowfile dump FILE         print the knowledge file FILE as text
   knowfile check FILE [--seeds N] [--pool-at-most BYTES] [--each]
                              play every thing of FILE as a truthful player would
+  knowfile draw FILE [--png] [PICTURE]
+                             draw what FILE's robot knows as a table, in SVG (or PNG),
+                             into PICTURE or standard output
   knowfile --help            this text
   knowfile --version         the version
 
@@ -60,6 +64,11 @@ The text, one thing after another:
 - [KIND N] TEXT? is a feature of kind N (0 to 255) as a number: dump writes it for a kind
   that none of the three questions says, which the robot asks as the text alone (build
   notes it), and for a DOES IT text beginning with HAVE (kind 1).
+
+draw writes a table with a row per thing and a column per feature, headed by the question
+it makes, and a mark where the thing has it; its legend names the things that no question
+tells apart (=), the things with no feature of their own (*), and the features that no
+thing (0) or every thing (A) has. One picture however large: scroll and zoom it.
 
 How the robot plays: it picks at random a thing that is still possible and asks its first
 feature not yet asked; a yes rules out the things without the feature, a no the things with
@@ -292,6 +301,11 @@ int main(int argc, char** argv) {
     }
     if (command == "build" && args.size() == 3) return build(args[1], args[2]);
     if (command == "dump" && args.size() == 2) return dump(args[1]);
+    if (command == "draw") {
+        const std::vector<std::string> rest(args.begin() + 1, args.end());
+        const int status = drawCommand(rest);
+        return status == kUsageWrong ? usageError() : status;
+    }
     if (command == "check" && args.size() >= 2) {
         CheckOptions options;
         for (std::size_t i = 2; i < args.size(); ++i) {

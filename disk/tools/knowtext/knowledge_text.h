@@ -50,6 +50,9 @@ bool sameKnowledge(const KnowledgeText& a, const KnowledgeText& b);
 // --- The text form ---------------------------------------------------------------------------
 
 // Reads the text form. On a line that breaks it: false, with `error` as "SOURCE:LINE: why".
+bool parseKnowledgeText(std::string_view in, const std::string& source, KnowledgeText& text,
+                        std::string& error);
+// The same, from a stream read to its end.
 bool parseKnowledgeText(std::istream& in, const std::string& source, KnowledgeText& text,
                         std::string& error);
 
@@ -63,6 +66,17 @@ std::string writtenText(std::string_view text);
 std::string featureLine(game::FeatureKind kind, std::string_view text);
 // Kinds 1, 2 and 3, which the robot asks as DOES IT, IS IT and DOES IT HAVE.
 bool isQuestionKind(game::FeatureKind kind);
+
+// A knowledge file as its bytes lay it out, features that no thing has included.
+struct FileLayout {
+    std::vector<std::string> names;
+    std::vector<std::pair<game::FeatureKind, std::string>> features;
+    std::vector<std::vector<std::uint8_t>> lists;  // per thing, its feature indices
+    std::size_t bytesAfter = 0;                    // behind the last list
+};
+
+// False when the bytes end early or hold an index that names no feature.
+bool readFileLayout(std::string_view file, FileLayout& layout);
 
 // Why the text form cannot give back the knowledge file `file` (bytes that the game's reader
 // reads) byte for byte, naming the thing or feature; empty when it can.

@@ -1,4 +1,5 @@
 // Reading and writing the text form of a knowledge file.
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <string_view>
@@ -195,7 +196,7 @@ bool sameKnowledge(const KnowledgeText& a, const KnowledgeText& b) {
     return true;
 }
 
-bool parseKnowledgeText(std::istream& in, const std::string& source, KnowledgeText& text,
+bool parseKnowledgeText(std::string_view in, const std::string& source, KnowledgeText& text,
                         std::string& error) {
     text.things.clear();
     std::map<std::string, int> nameLines;
@@ -206,7 +207,10 @@ bool parseKnowledgeText(std::istream& in, const std::string& source, KnowledgeTe
         error = at(source, lineNo) + why;
         return false;
     };
-    while (std::getline(in, line)) {
+    for (std::size_t start = 0; start < in.size();) {
+        const std::size_t end = std::min(in.find('\n', start), in.size());
+        line.assign(in.substr(start, end - start));
+        start = end + 1;
         ++lineNo;
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
         const std::size_t indent = line.find_first_not_of(' ');
@@ -295,16 +299,19 @@ bool isQuestionKind(FeatureKind kind) {
 
 namespace {
 
-// A knowledge file as its bytes lay it out.
-struct FileLayout {
-    std::vector<std::string> names;
-    std::vector<std::pair<FeatureKind, std::string>> features;
-    std::vector<std::vector<std::uint8_t>> lists;  // per thing, its feature indices
-    std::size_t bytesAfter = 0;                    // behind the last list
-};
+std::string ordinal(std::size_t n) {
+    const std::size_t tens = n % 100;
+    const char* suffix = tens >= 11 && tens <= 13 ? "th"
+                         : n % 10 == 1            ? "st"
+                         : n % 10 == 2            ? "nd"
+                         : n % 10 == 3            ? "rd"
+                                                  : "th";
+    return std::to_string(n) + suffix;
+}
 
-// False when the bytes end early or hold an index that names no feature.
-bool readLayout(std::string_view file, FileLayout& layout) {
+}  // namespace
+
+bool readFileLayout(std::string_view file, FileLayout& layout) {
     std::size_t at = 0;
     auto byte = [&](std::uint8_t& value) {
         if (at == file.size()) return false;
@@ -341,22 +348,10 @@ bool readLayout(std::string_view file, FileLayout& layout) {
     return true;
 }
 
-std::string ordinal(std::size_t n) {
-    const std::size_t tens = n % 100;
-    const char* suffix = tens >= 11 && tens <= 13 ? "th"
-                         : n % 10 == 1            ? "st"
-                         : n % 10 == 2            ? "nd"
-                         : n % 10 == 3            ? "rd"
-                                                  : "th";
-    return std::to_string(n) + suffix;
-}
-
-}  // namespace
-
 std::string textFormProblem(std::string_view file) {
     if (file.empty()) return {};
     FileLayout layout;
-    if (!readLayout(file, layout)) return "it is no knowledge file the game can read";
+    if (!readFileLayout(file, layout)) return "it is no knowledge file the game can read";
     const auto& names = layout.names;
     const auto& features = layout.features;
     auto featureAt = [&](std::size_t i) {
