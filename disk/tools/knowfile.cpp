@@ -27,6 +27,8 @@ constexpr const char* kUsage = R"(usage:
   knowfile draw FILE [--png] [PICTURE]
                              draw what FILE's robot knows as a table, in SVG (or PNG),
                              into PICTURE or standard output
+  knowfile link FILE [PAGE-URL]
+                             print the link that hands FILE out with the page
   knowfile --help            this text
   knowfile --version         the version
 
@@ -69,6 +71,11 @@ draw writes a table with a row per thing and a column per feature, headed by the
 it makes, and a mark where the thing has it; its legend names the things that no question
 tells apart (=), the things with no feature of their own (*), and the features that no
 thing (0) or every thing (A) has. One picture however large: scroll and zoom it.
+
+link prints PAGE-URL#game=NAME.DATA: the file's password and its bytes (base64url) in the
+link's fragment, which a browser sends to no server. Opened, the page shows the game and
+offers to put it on its data disk. Without PAGE-URL it prints the fragment, to put behind
+the page's address.
 
 How the robot plays: it picks at random a thing that is still possible and asks its first
 feature not yet asked; a yes rules out the things without the feature, a no the things with
@@ -301,9 +308,9 @@ int main(int argc, char** argv) {
     }
     if (command == "build" && args.size() == 3) return build(args[1], args[2]);
     if (command == "dump" && args.size() == 2) return dump(args[1]);
-    if (command == "draw") {
+    if (command == "draw" || command == "link") {
         const std::vector<std::string> rest(args.begin() + 1, args.end());
-        const int status = drawCommand(rest);
+        const int status = command == "draw" ? drawCommand(rest) : linkCommand(rest);
         return status == kUsageWrong ? usageError() : status;
     }
     if (command == "check" && args.size() >= 2) {

@@ -9,3 +9,4 @@
 inline constexpr int kUsageWrong = -1;
 
 int drawCommand(const std::vector<std::string>& args);  // knowfile draw
+int linkCommand(const std::vector<std::string>& args);  // knowfile link

@@ -39,14 +39,14 @@ const char* gameProblem(const KnowledgeBase& kb) {
     return nullptr;
 }
 
-const char* readingProblem(std::span<const std::uint8_t> bytes) {
+}  // namespace
+
+const char* gameFileProblem(std::span<const std::uint8_t> bytes) {
     KnowledgeBase kb;
     if (!allocatePool(kb)) return "there is no memory to read it";
     if (!decodeKnowledge(bytes, kb).ok()) return "the game cannot read it";
     return gameProblem(kb);
 }
-
-}  // namespace
 
 std::optional<std::string> importName(std::string_view fileName) {
     while (!fileName.empty() && fileName.back() == ' ') fileName.remove_suffix(1);
@@ -63,7 +63,7 @@ std::optional<std::string> importProblem(std::string_view fileName,
                                          std::span<const std::uint8_t> bytes, pc::DiskFiles& disk) {
     const std::optional<std::string> name = importName(fileName);
     if (!name) return "a game's file is named by its password, 1 to 8 letters, digits or spaces";
-    if (const char* why = readingProblem(bytes))
+    if (const char* why = gameFileProblem(bytes))
         return "it is not a game (" + std::string(why) + ")";
     const std::int64_t free = disk.freeBytes();
     if (free < 0) return std::nullopt;  // a disk that cannot tell takes what it can

@@ -21,6 +21,11 @@ inline constexpr std::size_t kPasswordLength = 8;
 // types it (capitals, no trailing spaces, 1 to 8 letters, digits or spaces), or nothing.
 std::optional<std::string> importName(std::string_view fileName);
 
+// Null when `bytes` is a knowledge file of a game the robot can play, as a player could have
+// taught it (the game's reader takes it; every name and feature is typed text of a kind the
+// robot asks); else why not. Files from outside (an import, a link) must be such a game.
+const char* gameFileProblem(std::span<const std::uint8_t> bytes);
+
 // Why the file `fileName` of `bytes` cannot go onto `disk`, or nothing when it can: as
 // importName(fileName), in place of the disk's files whose importName is the same.
 std::optional<std::string> importProblem(std::string_view fileName,

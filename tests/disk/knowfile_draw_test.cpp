@@ -202,4 +202,82 @@ TEST(KnowfileDraw, ThePngIsThePictureAndRefusalsWriteNothing) {
     EXPECT_EQ(dir.get("GAME"), built("BALL\n    IS IT RED?\nBAT\n    IS IT BLUE?\n"));
 }
 
+TEST(KnowfileLink, CarriesTheGameUnderItsPasswordAndReadsBackTheSameBytes) {
+    ScratchDisk dir;
+    const std::string games = qz_test::fileBytes(QZ_DISK_DIR "/GAMES");
+    dir.put("sports 1", games);
+    const auto run = knowfile({"link", (dir / "sports 1").string(), "https://example.org/q/"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string prefix = "https://example.org/q/#game=SPORTS%201.";
+    ASSERT_EQ(run.out.substr(0, prefix.size()), prefix);
+    ASSERT_EQ(run.out.back(), '\n');
+    const std::string link = run.out.substr(0, run.out.size() - 1);
+    // base64url: four characters for three bytes, no padding, nothing a URL must escape
+    EXPECT_EQ(link.size(), prefix.size() + (games.size() * 4 + 2) / 3);
+    EXPECT_EQ(link.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                     "0123456789-_",
+                                     prefix.size()),
+              std::string::npos);
+
+    std::string password, bytes, error;
+    ASSERT_TRUE(disk::readGameLink(link.substr(link.find('#')), password, bytes, error)) << error;
+    EXPECT_EQ(password, "SPORTS 1");
+    EXPECT_EQ(bytes, games);
+
+    const auto bare = knowfile({"link", (dir / "sports 1").string()});
+    EXPECT_EQ(bare.status, 0);
+    EXPECT_EQ(bare.out, link.substr(link.find('#')) + "\n");
+}
+
+TEST(KnowfileLink, RefusesALinkThatHoldsNoGameItCanPlay) {
+    const std::string good = disk::gameLinkFragment("ABC", built("BALL\n    IS IT RED?\n"));
+    std::string password, bytes, error;
+    ASSERT_TRUE(disk::readGameLink(good, password, bytes, error)) << error;
+    struct Case {
+        std::string fragment;
+        std::string says;
+    };
+    std::vector<Case> cases = {
+        {"#other=1", "carries no game"},
+        {"#game=ABC", "cut short"},
+        {"#game=GAMES." + good.substr(good.find('.') + 1), "built-in game"},
+        {"#game=TOOLONGAB." + good.substr(good.find('.') + 1), "no password"},
+        {"#game=A*B." + good.substr(good.find('.') + 1), "no password"},
+        {"#game=ABC.not+base64", "no run of whole bytes"},
+        {"#game=ABC.", "holds no thing"},  // the empty game
+        {disk::gameLinkFragment("ABC",
+                                "\x01\x01"
+                                "BALL\n\x07RED\n\x01\x00"s),
+         "no kind"},
+        {disk::gameLinkFragment("ABC",
+                                "\x01\x00"
+                                "B*LL\n\x00"s),
+         "no text a player types"},
+    };
+    for (std::size_t cut = 1; cut < good.size() - good.find('.'); ++cut)
+        cases.push_back({good.substr(0, good.size() - cut), ""});  // every way to cut it short
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fragment);
+        EXPECT_FALSE(disk::readGameLink(c.fragment, password, bytes, error));
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_EQ(password, "");
+        EXPECT_EQ(bytes, "");
+    }
+
+    ScratchDisk dir;
+    dir.put("NOTHING", "");
+    dir.put("TOO LONG NAME", built("BALL\n    IS IT RED?\n"));
+    dir.put("ABC", built("BALL\n    IS IT RED?\n"));
+    for (const auto& [args, says] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"link", (dir / "NOTHING").string()}, "holds no thing"},
+             {{"link", (dir / "TOO LONG NAME").string()}, "no password"},
+             {{"link", (dir / "ABC").string(), "https://x.org/#a"}, "no page address"},
+             {{"link", (dir / "ABC").string(), "https://x.org/\x1B[2J"}, "no page address"}}) {
+        const auto run = knowfile(args);
+        EXPECT_NE(run.status, 0);
+        EXPECT_NE(run.err.find(says), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+}
+
 }  // namespace

@@ -152,4 +152,24 @@ Play playTruthfully(game::KnowledgeBase& kb, game::KnowledgeEffects& effects,
 std::vector<std::pair<game::ThingRef, game::ThingRef>> sameFeatureSets(
     const game::KnowledgeBase& kb);
 
+// --- Links that carry a game ------------------------------------------------------------------
+
+// A game handed out as a link to the page carries its password and its file in the link's
+// fragment, which the browser sends to no server: "#game=NAME.DATA", NAME the password with
+// its spaces as %20, DATA the file's bytes in base64url without padding.
+inline constexpr std::string_view kGameLinkKey = "#game=";
+
+// The password a file named `name` is saved under (capitals; trailing blanks are no part of
+// a name), or empty with `error` when no player can type it or it is the built-in game's.
+std::string linkPassword(std::string_view name, std::string& error);
+
+// The fragment for the file `bytes` saved under `password` (as linkPassword gives it).
+std::string gameLinkFragment(std::string_view password, std::string_view bytes);
+
+// Reads a fragment ("#game=..." or "game=..."): the password and the file's bytes, when the
+// file is a game the robot can play (the game's reader takes it, and a player could have
+// typed every name and feature); else false and why.
+bool readGameLink(std::string_view fragment, std::string& password, std::string& bytes,
+                  std::string& error);
+
 }  // namespace disk
