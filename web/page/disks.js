@@ -43,7 +43,7 @@ function insertDisk(disk) {
 
 // The data disk's files as the program has them, by name, each with the time it was
 // stored (now, for a change not stored yet).
-function dataDiskFiles() {
+export function dataDiskFiles() {
   const module = program();
   if (!module || !dataDiskLoaded) return [];
   const now = Date.now();
@@ -151,7 +151,7 @@ function listSaves() {
   $('export-all').disabled = !names.length;
 }
 
-function download(name, blob) {
+export function download(name, blob) {
   const link = document.createElement('a');
   link.href = URL.createObjectURL(blob);
   link.download = name;
@@ -159,6 +159,30 @@ function download(name, blob) {
   link.click();
   link.remove();
   setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+}
+
+// The data disk's file that the password `name` opens, or null.
+export function gameOnDataDisk(name) {
+  const module = program();
+  return dataDiskFiles().find((file) => importName(module, file.name) === name) || null;
+}
+
+// Once the data disk's files are in the program's memory disk.
+export async function whenDataDiskLoaded() {
+  while (!dataDiskLoaded || !program()) await new Promise((resolve) => setTimeout(resolve, 50));
+}
+
+// Puts a game's file on the data disk as `name` (a password) by the program's rules, in
+// place of the file that name opens: null when it is there, else why not (and the disk is
+// as it was).
+export function putGame(name, bytes) {
+  const module = program();
+  if (!module || !dataDiskLoaded) return 'the data disk is not ready yet: try again in a moment';
+  const why = importFile(module, DATA_DISK, name, bytes);
+  if (why) return why;
+  saveDataDisk();
+  listSaves();
+  return null;
 }
 
 // Files the person puts onto the data disk, as the program's rules take them.

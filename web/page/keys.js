@@ -115,6 +115,9 @@ function ownsKeys(target) {
          (target instanceof HTMLButtonElement);
 }
 
+// The page's own panels (the workshop, a link's game) keep every key they are typed in.
+const pageOwnsKeys = (target) => target instanceof Element && target.closest('[data-keys="page"]');
+
 // Pasted or dropped text, one key at each wait.
 export function typeText(text) {
   for (const character of plainText(program(), text).replace(/\r\n?/g, '\n')) {
@@ -164,6 +167,7 @@ function takeTyping(typing) {
 export function setUpKeys() {
   document.addEventListener('keydown', (e) => {
     startSound();
+    if (pageOwnsKeys(e.target)) return;
     if (ownsKeys(e.target) && (e.target === $('saves') || e.key === 'Enter' || e.key === ' ' ||
                                e.key === 'Tab')) {
       return;
@@ -181,7 +185,7 @@ export function setUpKeys() {
   });
 
   document.addEventListener('paste', (e) => {
-    if (e.target === $('saves')) return;
+    if (e.target === $('saves') || pageOwnsKeys(e.target)) return;
     e.preventDefault();
     typeText(e.clipboardData.getData('text/plain'));
   });

@@ -9,6 +9,7 @@ import { canRunProgram, startProgram } from './program.js';
 import { drawFrame, setUpScreen, toggleFullScreen } from './screen.js';
 import { queueSound, recallMuted, setUpSound } from './sound.js';
 import { $, state, tell } from './state.js';
+import { setUpWorkshop } from './workshop.js';
 
 window.quizzatronPage = state;
 
@@ -56,10 +57,15 @@ setUpScreen(recallMuted);
 setUpKeys();
 setUpSound();
 setUpDisks();
+setUpWorkshop();
 
 const stage = $('stage');
-stage.addEventListener('dragover', (e) => e.preventDefault());
+const onPanel = (e) => e.target instanceof Element && e.target.closest('[data-keys="page"]');
+stage.addEventListener('dragover', (e) => {
+  if (!onPanel(e)) e.preventDefault();
+});
 stage.addEventListener('drop', (e) => {
+  if (onPanel(e)) return;  // text dropped into the workshop's editor stays there
   e.preventDefault();
   if (e.dataTransfer.files.length) {
     importFiles([...e.dataTransfer.files]);

@@ -22,4 +22,4 @@ browser=$(command -v chromium || command -v chromium-browser || true)
 why=$("$here/deps.sh" "$work") || skip "$why"
 
 export QZ_WEB="$web" QZ_NATIVE="$native" QZ_DISK="$disk" QZ_WORK="$work" QZ_BROWSER="$browser"
-exec node --test --test-reporter=spec "$here/browser.test.mjs"
+exec node --test --test-reporter=spec "$here/browser.test.mjs" "$here/workshop.test.mjs"
