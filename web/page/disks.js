@@ -149,6 +149,7 @@ function listSaves() {
   if (!names.length) savesList.append(new Option('(no saved games)', ''));
   $('export-one').disabled = !names.length;
   $('export-all').disabled = !names.length;
+  $('share').disabled = !names.length;
 }
 
 export function download(name, blob) {

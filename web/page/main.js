@@ -5,6 +5,7 @@
 import { diskChanged, endDisks, importFiles, loadDataDisk, setUpDisks, showDrive, startDisks,
          whenSaved } from './disks.js';
 import { endKeys, nextEvent, pollEvent, setUpKeys, startKeys, typeText } from './keys.js';
+import { setUpLinks } from './links.js';
 import { canRunProgram, startProgram } from './program.js';
 import { drawFrame, setUpScreen, toggleFullScreen } from './screen.js';
 import { queueSound, recallMuted, setUpSound } from './sound.js';
@@ -58,6 +59,7 @@ setUpKeys();
 setUpSound();
 setUpDisks();
 setUpWorkshop();
+setUpLinks();
 
 const stage = $('stage');
 const onPanel = (e) => e.target instanceof Element && e.target.closest('[data-keys="page"]');

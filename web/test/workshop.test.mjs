@@ -30,6 +30,19 @@ async function waitForText(page, selector, pattern) {
   return page.$eval(selector, (element) => element.textContent);
 }
 
+// The file as the page stored it in the browser's storage.
+async function storedFile(page, name) {
+  await page.waitForFunction(() => window.quizzatronPage.dataDisk === 'saved');
+  return Buffer.from(await page.evaluate((name) => new Promise((resolve) => {
+    const open = indexedDB.open('/disks/data');
+    open.onsuccess = () => {
+      const get = open.result.transaction('FILE_DATA').objectStore('FILE_DATA')
+        .get(`/disks/data/${name}`);
+      get.onsuccess = () => resolve([...get.result.contents]);
+    };
+  }), name));
+}
+
 // REMEMBER the game by its password, with the data disk put in when the game asks for it;
 // the screen must be the native game's after the same keys, with the game's file on its
 // data disk: the robot's first question.
@@ -57,8 +70,10 @@ test('a game written in the workshop, put on the data disk and handed out as a l
      { timeout: 300000 }, async (t) => {
   const { server, url } = await serve(env.QZ_WEB);
   const teacher = await openBrowser({ work, executablePath: env.QZ_BROWSER });
+  let pupil = null;
   t.after(async () => {
     await teacher.close();
+    if (pupil) await pupil.close();
     server.close();
   });
   const problems = [];
@@ -110,14 +125,7 @@ test('a game written in the workshop, put on the data disk and handed out as a l
     await waitForText(page, '#ws-messages', /as it was/);
     assert.match(asked.pop(), /A game TOYS is on the data disk already/);
     await page.waitForFunction(() => window.quizzatronPage.dataDisk === 'saved');
-    file = Buffer.from(await page.evaluate(() => new Promise((resolve) => {
-      const open = indexedDB.open('/disks/data');
-      open.onsuccess = () => {
-        const get = open.result.transaction('FILE_DATA').objectStore('FILE_DATA')
-          .get('/disks/data/TOYS');
-        get.onsuccess = () => resolve([...get.result.contents]);
-      };
-    })));
+    file = await storedFile(page, 'TOYS');
     assert.equal(file[0], 3);  // three things
     await page.keyboard.press('Escape');
     assert.equal(await page.$eval('#workshop', (panel) => panel.hidden), true);
@@ -125,6 +133,66 @@ test('a game written in the workshop, put on the data disk and handed out as a l
 
   await t.test('REMEMBER opens it and the robot asks its questions', async () => {
     await rememberAndCompare(page, 'TOYS', file);
+  });
+
+  let link = null;
+  await t.test('Share gives the link that carries it', async () => {
+    await page.select('#saves', 'TOYS');
+    await page.click('#share');
+    link = await page.$eval('#share-link', (input) => input.value);
+    assert.equal(link, `${url}#game=TOYS.${file.toString('base64url')}`);
+  });
+
+  await t.test('the link opened in a fresh profile shows the game and plays it', async () => {
+    pupil = await openBrowser({ work, executablePath: env.QZ_BROWSER });
+    const other = await pupil.browser.newPage();
+    await other.setViewport({ width: 1400, height: 1000 });
+    other.on('pageerror', (error) => problems.push(error.message));
+    await other.goto(link);
+    await waitForText(other, '#offer-heading', /TOYS/);
+    const texts = await other.$$eval('#offer-picture svg text', (all) =>
+      all.map((t) => t.textContent));
+    for (const name of ['BALL', 'KITE', 'DRUM']) assert.ok(texts.includes(name));
+    assert.deepEqual(await savesListed(other), []);  // nothing stored before the pupil says so
+    await other.focus('#offer-put');
+    await other.keyboard.press('Enter');
+    assert.match(await waitForText(other, '#status', /TOYS/), /TOYS is on the data disk/);
+    assert.equal(await other.evaluate(() => location.hash), '');
+    assert.deepEqual(await savesListed(other), ['TOYS']);
+    await rememberAndCompare(other, 'TOYS', file);
+
+    // Links that hold no game the program can play: a message, and the disk as it was.
+    const data = link.slice(link.indexOf('.', link.indexOf('#')) + 1);
+    for (const [fragment, says] of [
+      [`#game=TOYS.${data.slice(0, -5)}`, /cut short/],
+      [`#game=GAMES.${data}`, /built-in game's name/],
+      [`#game=TOO%20LONG9.${data}`, /no password/],
+      ['#game=JUNK.SGVsbG8gd29ybGQ', /cannot read/],
+    ]) {
+      await other.goto(url + fragment);
+      assert.match(await waitForText(other, '#status', /holds no game/),
+                   new RegExp(`${says.source}.*The data disk is as it was`));
+      assert.equal(await other.$eval('#offer', (panel) => panel.hidden), true);
+      assert.deepEqual(await savesListed(other), ['TOYS']);
+    }
+    assert.deepEqual(await storedFile(other, 'TOYS'), file);
+
+    // Another game of that password replaces the one there only when the pupil says so.
+    const another = Buffer.from('\x01\x01BALL\n\x02RED\n\x01\x00', 'latin1');
+    let replace = false;
+    const asked = [];
+    other.on('dialog', (dialog) => {
+      asked.push(dialog.message());
+      return replace ? dialog.accept() : dialog.dismiss();
+    });
+    for (replace of [false, true]) {
+      await other.goto(`${url}#game=TOYS.${another.toString('base64url')}`);
+      await waitForText(other, '#offer-heading', /TOYS/);
+      await other.click('#offer-put');
+      await waitForText(other, '#status', replace ? /is on the data disk/ : /as it was/);
+      assert.match(asked.pop(), /A game TOYS is on the data disk already/);
+      assert.deepEqual(await storedFile(other, 'TOYS'), replace ? another : file);
+    }
   });
 
   assert.deepEqual(problems, [], 'no script errors on the page');
