@@ -151,7 +151,7 @@ TEST(KnowfileDraw, NamesAndTextsNoPlayerTypesAreWrittenAsTheTextFormWritesThem) 
     disk::KnowledgeTable table;
     std::string error;
     ASSERT_TRUE(disk::tabulateKnowledgeFile(file, table, error)) << error;
-    const ParsedSvg svg = parseSvg(disk::drawSvg(table, "ODD"));
+    const ParsedSvg svg = parseSvg(disk::drawSvg(table, "ODD\x1B"));  // a title may hold one too
     ASSERT_TRUE(svg.wellFormed);
     const std::set<std::string> texts(svg.texts.begin(), svg.texts.end());
     EXPECT_TRUE(texts.count("\"A<B&\\\"C\\\"\""));

@@ -12,9 +12,15 @@ using picture::Ink;
 using picture::kGlyph;
 using picture::kInks;
 
+// Text as XML takes it: a control byte (which the text form writes as \xHH, but a title may
+// still hold) is no XML character at all.
 std::string escaped(std::string_view text) {
     std::string out;
     for (const char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            out += '?';
+            continue;
+        }
         switch (c) {
             case '&':
                 out += "&amp;";
@@ -53,8 +59,9 @@ std::string drawSvg(const KnowledgeTable& table, std::string_view title) {
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(d.width) + "\" height=\"" +
            number(d.height) + "\" viewBox=\"0 0 " + number(d.width) + " " + number(d.height) +
-           "\" role=\"img\" aria-labelledby=\"title desc\">\n";
-    out += "<title id=\"title\">" + escaped(d.title) + "</title>\n<desc id=\"desc\">";
+           "\" role=\"img\">\n";
+    // A reader names the picture by its title and says its description, the legend.
+    out += "<title>" + escaped(d.title) + "</title>\n<desc>";
     for (const std::string& paragraph : d.legend) out += escaped(paragraph) + "\n";
     out += "</desc>\n";
     for (const picture::Box& b : d.boxes)
