@@ -31,6 +31,9 @@ KnowledgeSave saveFileAs(pc::Machine& m, std::string_view name, const KnowledgeE
     for (int n = 0; n < saveWorkNames && handle == -pc::dosError::kFileExists; ++n) {
         work = saveWorkName(n);
         handle = pc::dosCreateNew(m, work);
+        // A work file that no running program holds was left by one that was stopped.
+        if (handle == -pc::dosError::kFileExists && pc::dosDeleteStale(m, work) == 0)
+            handle = pc::dosCreateNew(m, work);
     }
     if (handle < 0) return {SaveStep::Create, {}, handle};
     // The work file is deleted only from the disk it was made on: on another disk the same
@@ -45,12 +48,20 @@ KnowledgeSave saveFileAs(pc::Machine& m, std::string_view name, const KnowledgeE
 
     DosBlockSink sink(m, handle);
     save.encoding = encode(sink);
-    const int closed = pc::dosClose(m, handle);
-    if (!save.encoding.ok()) return discard(SaveStep::Write, save.encoding.blockResult);
-    if (closed < 0) return discard(SaveStep::Write, closed);
-    if (check && !check(work)) return discard(SaveStep::Check, 0);
+    // The work file stays open, and so held, until it has its name: a closed one would look
+    // stale to another program's save.
+    const auto closeAndDiscard = [&](SaveStep step, int dosResult) {
+        pc::dosClose(m, handle);
+        return discard(step, dosResult);
+    };
+    if (!save.encoding.ok()) return closeAndDiscard(SaveStep::Write, save.encoding.blockResult);
+    if (check && !check(work)) return closeAndDiscard(SaveStep::Check, 0);
     if (const int renamed = pc::dosRename(m, work, name); renamed < 0)
-        return discard(SaveStep::Rename, renamed);
+        return closeAndDiscard(SaveStep::Rename, renamed);
+    if (const int closed = pc::dosClose(m, handle); closed < 0) {
+        save.failedAt = SaveStep::Write;
+        save.dosResult = closed;
+    }
     return save;
 }
 

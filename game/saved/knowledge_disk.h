@@ -35,8 +35,9 @@ struct DosBlockSource final : BlockSource {
 };
 
 // The names a save is written under before it takes its own: QZSAVE00.$$$ to QZSAVE99.$$$.
-// No password names one (a password holds no '.'). A program that was stopped in the middle
-// of a save can leave one behind; nothing ever reuses or removes another save's work file.
+// No password names one (a password holds no '.'). A work file is held while it is written; one
+// that no running program holds, left by a program stopped in the middle of a save, is removed
+// by the next save that meets it. Another save's work file in progress is never touched.
 inline constexpr int saveWorkNames = 100;
 std::string saveWorkName(int n);
 
@@ -56,7 +57,8 @@ using WorkFileCheck = std::function<bool(std::string_view workName)>;
 // Saves a file as `name` on the disk in the drive so that, at every moment, `name` holds
 // either its earlier file or the whole new one. `encode` writes into a work file of this save's
 // own, created exclusively and never through a link under the first free work name; the file
-// is closed, checked by `check` when one is given, and renamed onto `name` in one step. On any
+// is checked by `check` when one is given, renamed onto `name` in one step while it is still
+// open (its bytes reach the host's disk first), and closed. On any
 // failure the work file is deleted at once, while its disk is still in the drive, and no
 // other file is touched. The save therefore needs room for its whole file beside the old one.
 KnowledgeSave saveFileAs(pc::Machine& m, std::string_view name, const KnowledgeEncoder& encode,

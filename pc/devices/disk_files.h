@@ -48,8 +48,13 @@ class DiskFiles {
     virtual OpenedFile open(std::string_view name, OpenMode mode) = 0;
     // Creates the file, or empties the one of that name; never through a symbolic link.
     virtual OpenedFile create(std::string_view name) = 0;
-    // Creates the file only when nothing at all has the name (80 otherwise).
+    // Creates the file only when nothing at all has the name (80 otherwise). The file counts
+    // as held by this program for as long as it stays open.
     virtual OpenedFile createNew(std::string_view name) = 0;
+    // Removes a file made by createNew that no program holds any more (one left by a program
+    // that was stopped): 0 when removed, else minus a DOS error (5 while it is held, and for
+    // anything that is not a regular file).
+    virtual int removeStale(std::string_view name) = 0;
     virtual int remove(std::string_view name) = 0;
     // Renames `from`, replacing a file called `to` in one step.
     virtual int rename(std::string_view from, std::string_view to) = 0;

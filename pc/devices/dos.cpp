@@ -216,6 +216,15 @@ int dosDelete(Machine& m, std::string_view name) {
     return changed(m, d, d.files->remove(*stored));
 }
 
+int dosDeleteStale(Machine& m, std::string_view name) {
+    const InDrive d = usableDisk(m);
+    if (!d.files) return -dosError::kDriveNotReady;
+    const auto stored = findOnDisk(*d.files, name);
+    if (!stored) return failWith(m, dosError::kFileNotFound);
+    if (d.writeProtected()) return failWith(m, dosError::kWriteProtected);
+    return changed(m, d, d.files->removeStale(*stored));
+}
+
 int dosRename(Machine& m, std::string_view from, std::string_view to) {
     const InDrive d = usableDisk(m);
     if (!d.files) return -dosError::kDriveNotReady;

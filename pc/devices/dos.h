@@ -32,6 +32,9 @@ int dosWrite(Machine& m, int handle, std::span<const std::uint8_t> from);
 long dosSeek(Machine& m, int handle, long offset, SeekFrom from);  // 42h: new position
 int dosClose(Machine& m, int handle);                              // 3Eh
 int dosDelete(Machine& m, std::string_view name);                  // 41h
+// Deletes a file made by 5Bh that no running program holds open: one left behind by a program
+// that was stopped while writing it. 5 while a program holds it. (No DOS call; a host's own.)
+int dosDeleteStale(Machine& m, std::string_view name);
 // 56h; replaces an existing file of the new name in one step.
 int dosRename(Machine& m, std::string_view from, std::string_view to);
 // 36h for the current drive: free bytes, -1 when no disk is usable.

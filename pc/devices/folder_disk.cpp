@@ -1,5 +1,6 @@
 // A disk that is a folder of the host: its files are the folder's regular files.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -170,13 +171,41 @@ class FolderFiles final : public DiskFiles {
         // points nowhere, makes it fail instead of being followed.
         const int folder = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folder < 0) return OpenedFile{nullptr, codeForErrno(errno)};
-        const int fd = ::openat(folder, std::string(name).c_str(),
-                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        const std::string file(name);
+        const int fd =
+            ::openat(folder, file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         const int err = errno;
+        // Locked while open, so that another program can tell it from one left by a program
+        // that was stopped. A remover of stale files may have taken it between the create and
+        // the lock: then the name no longer holds this file, and the name counts as taken. (A
+        // file system without locks leaves the file unlocked, and so never stale.)
+        if (fd >= 0 && ((::flock(fd, LOCK_EX | LOCK_NB) < 0 && errno == EWOULDBLOCK) ||
+                        !holdsName(folder, file, fd))) {
+            ::close(fd);
+            ::close(folder);
+            return OpenedFile{nullptr, dosError::kFileExists};
+        }
         ::close(folder);
         if (fd < 0 && err == EEXIST) return OpenedFile{nullptr, dosError::kFileExists};
         errno = err;
         return opened(fd);
+    }
+
+    int removeStale(std::string_view name) override {
+        const int folder = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0) return -codeForErrno(errno);
+        const std::string file(name);
+        const int fd = ::openat(folder, file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        int result = -dosError::kAccessDenied;
+        if (fd < 0) {
+            result = -codeForErrno(errno);
+        } else if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && holdsName(folder, file, fd)) {
+            // Under the lock, and still the file of that name: nobody writes it.
+            result = ::unlinkat(folder, file.c_str(), 0) < 0 ? -codeForErrno(errno) : 0;
+        }
+        if (fd >= 0) ::close(fd);
+        ::close(folder);
+        return result;
     }
 
     int remove(std::string_view name) override {
@@ -207,6 +236,14 @@ class FolderFiles final : public DiskFiles {
 
   private:
     fs::path pathOf(std::string_view name) const { return directory_ / std::string(name); }
+
+    // Whether `name` in the folder is still the regular file open as `fd`.
+    static bool holdsName(int folder, const std::string& name, int fd) {
+        struct stat named {}, open {};
+        return ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+               ::fstat(fd, &open) == 0 && S_ISREG(open.st_mode) && named.st_dev == open.st_dev &&
+               named.st_ino == open.st_ino;
+    }
 
     // The file of `fd`, or the error that errno holds when it is negative.
     OpenedFile opened(int fd) const {

@@ -135,6 +135,15 @@ int MemoryDisk::remove(std::string_view name) {
     return erase(name) ? 0 : -dosError::kFileNotFound;
 }
 
+int MemoryDisk::removeStale(std::string_view name) {
+    const auto entry = files_.find(name);
+    if (entry == files_.end()) return -dosError::kFileNotFound;
+    // A file open on the disk holds its bytes as well.
+    if (entry->second.use_count() > 1) return -dosError::kAccessDenied;
+    files_.erase(entry);
+    return 0;
+}
+
 int MemoryDisk::rename(std::string_view from, std::string_view to) {
     const auto source = files_.find(from);
     if (source == files_.end()) return -dosError::kFileNotFound;

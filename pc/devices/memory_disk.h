@@ -54,6 +54,7 @@ class MemoryDisk final : public DiskFiles {
     OpenedFile create(std::string_view name) override;
     OpenedFile createNew(std::string_view name) override;
     int remove(std::string_view name) override;
+    int removeStale(std::string_view name) override;
     int rename(std::string_view from, std::string_view to) override;
     std::int64_t freeBytes() override;
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/devices/memory_disk.h"
 #include "saved_run.h"
 
 namespace {
@@ -162,6 +163,7 @@ TEST(OfferSave, AfterAFullDiskTheGameCanBeSavedOnAnotherDisk) {
         // Another program's save in progress, which this one must leave alone.
         const Bytes othersWork(10, 7);
         full.put(game::saveWorkName(0), othersWork);
+        const int held = full.hold(game::saveWorkName(0));
         GameModel saved;
         const ScriptRun run = saved_test::runScript(
             keys,
@@ -182,7 +184,42 @@ TEST(OfferSave, AfterAFullDiskTheGameCanBeSavedOnAnotherDisk) {
         EXPECT_EQ(full.get(game::saveWorkName(0)), othersWork);
         EXPECT_EQ(other.names(), std::vector<std::string>{"SPORTS"});
         EXPECT_EQ(saved, saved_test::firstReferenceOrder(bigger));
+        ::close(held);
     }
+}
+
+TEST(OfferSave, WorkFilesLeftByStoppedSavesAreRemovedAndAHeldOneIsLeftAlone) {
+    // Every work name taken by a file that a stopped save left, the first held by a save in
+    // progress: on a folder, and on a memory disk, where an open file is held.
+    const Bytes leftover(10, 7);
+    ScratchDir dir;
+    for (int n = 0; n < game::saveWorkNames; ++n) dir.put(game::saveWorkName(n), leftover);
+    const int held = dir.hold(game::saveWorkName(0));
+    const SaveRun save = offerSave("YES\nPASS\n\n", kBallAndBat, {dir.disk()});
+    EXPECT_EQ(save.run.status, 0);
+    EXPECT_EQ(windowsShown(save.run),
+              (std::vector<std::string>{kSaveQuestion, kPasswordQuestion, kDataDisk}));
+    EXPECT_EQ(dir.get("PASS"), kBallAndBatFile);
+    EXPECT_EQ(dir.get(game::saveWorkName(0)), leftover);
+    EXPECT_FALSE(dir.has(game::saveWorkName(1)));  // removed, then taken and renamed
+    EXPECT_TRUE(dir.has(game::saveWorkName(2)));   // never met
+    ::close(held);
+
+    // Unheld, the first is stale too; a link on a work name is never removed.
+    fs::create_symlink(dir.path / "PASS", dir.path / game::saveWorkName(1));
+    const SaveRun again = offerSave("YES\nNEXT\n\n", kBallAndBat, {dir.disk()});
+    EXPECT_EQ(again.run.status, 0);
+    EXPECT_EQ(dir.get("NEXT"), kBallAndBatFile);
+    EXPECT_FALSE(dir.has(game::saveWorkName(0)));
+    EXPECT_TRUE(fs::is_symlink(dir.path / game::saveWorkName(1)));
+
+    auto memory = std::make_shared<pc::MemoryDisk>();
+    memory->put(game::saveWorkName(0), "left");
+    const SaveRun onMemory =
+        offerSave("YES\nPASS\n\n", kBallAndBat, {pc::memoryDisk(memory, "memory")});
+    EXPECT_EQ(onMemory.run.status, 0);
+    EXPECT_EQ(memory->files().size(), 1u);
+    EXPECT_EQ(memory->contents("PASS").value_or("").size(), kBallAndBatFile.size());
 }
 
 TEST(OfferSave, APlantedWorkFileNameIsNeverFollowed) {

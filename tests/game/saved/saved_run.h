@@ -2,8 +2,11 @@
 // disks, the save dialogue's seams, and scripted runs through the headless host.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -165,6 +168,14 @@ struct ScratchDir {
         std::ofstream out(path / name, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()),
                   static_cast<std::streamsize>(bytes.size()));
+    }
+    // The file opened and locked as a running program's save holds its work file; the
+    // descriptor, closed by the caller (closing lets go of the lock).
+    int hold(const std::string& name) const {
+        const int fd = ::open((path / name).c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_GE(fd, 0) << name;
+        EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0) << name;
+        return fd;
     }
     bool has(const std::string& name) const { return std::filesystem::exists(path / name); }
     Bytes get(const std::string& name) const {
