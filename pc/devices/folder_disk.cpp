@@ -139,11 +139,13 @@ class FolderFiles final : public DiskFiles {
     bool ready() const override { return true; }
     bool writeProtected() const override { return false; }
 
+    // Every name in the folder, its folders and links included: a name that anything holds
+    // is taken, whatever its case.
     std::vector<std::string> names() override {
         std::vector<std::string> all;
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(directory_, ec))
-            if (entry.is_regular_file(ec)) all.push_back(entry.path().filename().string());
+            all.push_back(entry.path().filename().string());
         return all;
     }
 
