@@ -61,6 +61,31 @@ std::int64_t freeInFolder(const fs::path& directory, std::optional<std::int64_t>
     return static_cast<std::int64_t>(vfs.f_bavail) * static_cast<std::int64_t>(vfs.f_frsize);
 }
 
+// An exclusive flock on `path` (a folder) for as long as it lives: every program that grows a
+// file of a sized floppy holds it from the room check to the write, so that two programs cannot
+// both take the last free bytes.
+class FolderLock {
+  public:
+    explicit FolderLock(const fs::path& path)
+        : fd_(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ >= 0)
+            while (::flock(fd_, LOCK_EX) < 0 && errno == EINTR) {
+            }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) ::close(fd_);  // closing lets go of the lock
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+  private:
+    int fd_;
+};
+
+bool isFullDisk(int err) {
+    return err == ENOSPC || err == EDQUOT || err == EFBIG;
+}
+
 class FolderFile final : public DiskFile {
   public:
     FolderFile(int fd, fs::path directory, std::optional<std::int64_t> capacity)
@@ -83,7 +108,9 @@ class FolderFile final : public DiskFile {
 
     int write(std::span<const std::uint8_t> from) override {
         std::size_t allowed = from.size();
+        std::optional<FolderLock> lock;
         if (capacity_) {
+            lock.emplace(directory_);
             struct stat st {};
             ::fstat(fd_, &st);
             const off_t pos = ::lseek(fd_, 0, SEEK_CUR);
