@@ -1,5 +1,7 @@
 // The emulated devices: frame layout, the video BIOS character write, drive A's files.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -384,6 +386,47 @@ TEST_F(DriveA, CreateNewTakesOnlyAFreeName) {
     EXPECT_EQ(get(root / "one" / "Taken"), "kept");
 }
 
+TEST_F(DriveA, AFolderHoldsItsNameWhateverTheCase) {
+    fs::create_directory(root / "one" / "PIXEM18.PXM");
+    fs::create_symlink(root / "nowhere", root / "one" / "Dangling");
+    EXPECT_EQ(pc::dosCreate(m, "pixem18.pxm"), -5);
+    EXPECT_EQ(pc::dosCreateNew(m, "pixem18.pxm"), -80);
+    EXPECT_EQ(pc::dosCreate(m, "DANGLING"), -5);
+    EXPECT_EQ(pc::dosCreateNew(m, "dangling"), -80);
+    EXPECT_FALSE(fs::exists(root / "one" / "pixem18.pxm"));
+    EXPECT_FALSE(fs::exists(root / "one" / "DANGLING"));
+    EXPECT_FALSE(fs::exists(root / "nowhere"));
+}
+
+TEST_F(DriveA, ProgramsFillingOneFloppyAtOnceStopAtItsSize) {
+    // Six programs at once on one sized folder, each writing until its disk is full; a few
+    // rounds, since two checks of the room must meet to go wrong.
+    constexpr int kWriters = 6, kBytes = 3000, kRounds = 10;
+    for (int round = 0; round < kRounds; ++round) {
+        const fs::path folder = root / ("shared" + std::to_string(round));
+        fs::create_directory(folder);
+        std::vector<pid_t> children;
+        for (int w = 0; w < kWriters; ++w) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                qz_test::ScriptedHost childHost;
+                pc::Machine child{childHost};
+                child.drive.disks = {{folder, kBytes, "shared"}};
+                child.drive.current = 0;
+                const int h = pc::dosCreate(child, "F" + std::to_string(w));
+                while (h >= 0 && qz_test::dosWriteText(child, h, std::string(7, 'x')) == 7) {
+                }
+                ::_exit(0);
+            }
+            children.push_back(pid);
+        }
+        for (const pid_t pid : children) ::waitpid(pid, nullptr, 0);
+        std::uintmax_t total = 0;
+        for (const auto& entry : fs::directory_iterator(folder)) total += entry.file_size();
+        EXPECT_EQ(total, static_cast<std::uintmax_t>(kBytes)) << "round " << round;
+    }
+}
+
 TEST_F(DriveA, NothingIsWrittenThroughALink) {
     put(root / "outside", "outside");
     fs::create_symlink(root / "outside", root / "one" / "LINK");
@@ -435,7 +478,10 @@ TEST(Drive, ADisksNameShowsNoControlCharacter) {
         {{"/d/with/", std::nullopt, "/d/with/"}, "with"},
         {{"/d/x\x1b]0;owned\x07", std::nullopt, "x"}, "x?]0;owned?"},
         {{"/d/a\nb\x7f", std::nullopt, "x"}, "a?b?"},
-        {{"/d/c1\xc2\x9b" "2J", std::nullopt, "x"}, "c1?2J"},
+        {{"/d/c1\xc2\x9b"
+          "2J",
+          std::nullopt, "x"},
+         "c1?2J"},
         {{"/d/ok", std::nullopt, "x", false, "caf\xc3\xa9 \x1b[2J"}, "caf\xc3\xa9 ?[2J"},
     };
     for (const auto& c : cases) EXPECT_EQ(pc::diskName(c.disk), c.shown) << c.disk.spec;
