@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <csignal>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -112,6 +113,9 @@ void printHelp(const ProgramInfo& info, const HostEnvironment& env) {
 }  // namespace
 
 int hostMain(const ProgramInfo& info, const Program& program, int argc, char** argv) {
+    // Past a file-size limit a write fails with EFBIG, a full disk to the program, instead of
+    // killing it in the middle of a save.
+    std::signal(SIGXFSZ, SIG_IGN);
     HostEnvironment env = processEnvironment();
     env.programName = info.name;
     env.disks = info.disks;

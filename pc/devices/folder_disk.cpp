@@ -35,6 +35,7 @@ int codeForErrno(int err) {
             return dosError::kTooManyOpenFiles;
         case ENOSPC:
         case EDQUOT:
+        case EFBIG:  // the process's file-size limit is as full a disk as any
             return dosError::kDiskFull;
         default:
             return dosError::kIoFault;
@@ -127,7 +128,7 @@ class FolderFile final : public DiskFile {
             const ssize_t put = ::write(fd_, from.data() + total, allowed - total);
             if (put < 0 && errno == EINTR) continue;
             if (put < 0) {
-                if (errno == ENOSPC || errno == EDQUOT) break;
+                if (isFullDisk(errno)) break;
                 return -codeForErrno(errno);
             }
             total += static_cast<std::size_t>(put);
@@ -201,8 +202,8 @@ class FolderFiles final : public DiskFiles {
         const int folder = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folder < 0) return OpenedFile{nullptr, codeForErrno(errno)};
         const std::string file(name);
-        const int fd =
-            ::openat(folder, file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        const int fd = ::openat(folder, file.c_str(),
+                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         const int err = errno;
         // Locked while open, so that another program can tell it from one left by a program
         // that was stopped. A remover of stale files may have taken it between the create and
@@ -268,7 +269,8 @@ class FolderFiles final : public DiskFiles {
 
     // Whether `name` in the folder is still the regular file open as `fd`.
     static bool holdsName(int folder, const std::string& name, int fd) {
-        struct stat named {}, open {};
+        struct stat named {
+        }, open{};
         return ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
                ::fstat(fd, &open) == 0 && S_ISREG(open.st_mode) && named.st_dev == open.st_dev &&
                named.st_ino == open.st_ino;

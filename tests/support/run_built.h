@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,10 +22,12 @@ struct BuiltRun {
 };
 
 // `program` is a name in the tree's bin folder (QZ_BIN_DIR); `input` is the file standard
-// input reads; an empty `cwd` is this process's.
+// input reads; an empty `cwd` is this process's; a `fileSizeLimit` of bytes is the shell's
+// `ulimit -f`.
 inline BuiltRun runBuilt(const std::string& program, const std::map<std::string, std::string>& env,
                          const std::vector<std::string>& args = {},
-                         const std::string& input = "/dev/null", const std::string& cwd = "") {
+                         const std::string& input = "/dev/null", const std::string& cwd = "",
+                         long fileSizeLimit = -1) {
     int outPipe[2], errPipe[2];
     // Close-on-exec, so that a program run at the same time does not hold these pipes open.
     if (::pipe2(outPipe, O_CLOEXEC) != 0) return {};
@@ -53,6 +56,11 @@ inline BuiltRun runBuilt(const std::string& program, const std::map<std::string,
         ::close(outPipe[0]);
         ::close(errPipe[0]);
         if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(99);
+        if (fileSizeLimit >= 0) {
+            const rlimit limit{static_cast<rlim_t>(fileSizeLimit),
+                               static_cast<rlim_t>(fileSizeLimit)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
         ::execve(path.c_str(), argv.data(), envp.data());
         ::_exit(98);
     }

@@ -344,6 +344,25 @@ qz_test::BuiltRun runWithInput(const std::string& program,
     return qz_test::runBuilt(program, vars, {}, input.string());
 }
 
+TEST(TextHost, AFileSizeLimitIsAFullDisk) {
+    // The built-in game is larger than the limit: the save gets the full-disk message, leaves
+    // no work file and asks again, instead of the program being killed mid-save.
+    ScratchDisk data("data"), scripts("scripts");
+    const fs::path input = scripts / "limit.in";
+    std::ofstream(input) << "\ngames\n\nsave\ny\nbig\n/disk 2\n\nn\n";
+    const qz_test::BuiltRun run = qz_test::runBuilt(
+        "quizzatron",
+        {{"PC_DISPLAY", "text"}, {"PC_DRIVE_A", std::string(QZ_DISK_DIR) + ",ro:" + data.str()}},
+        {}, input.string(), "", 1024);
+    EXPECT_EQ(run.status, 124) << run.err;
+    EXPECT_NE(run.out.find("YOUR DISK IS FULL.  PUT ANOTHER DISK IN THE DRIVE, AND THEN PRESS "
+                           "ENTER.\nPlease check your disk and your disk drive and then press "
+                           "ENTER.\nDO YOU WANT ME TO SAVE WHAT I'VE LEARNED THIS TIME? (Y/N)\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_TRUE(data.files().empty());
+}
+
 // On the program's own clock, so that its tones take no time.
 TEST(TextHost, AWholeGameReadsAsTheExpectedTranscript) {
     ScratchDisk data("data");
