@@ -136,6 +136,10 @@ void makeDefaultDataDisk(const std::filesystem::path& file) {
 }
 
 int build(const std::string& source, const std::string& file) {
+    if (const std::string problem = disk::buildTargetProblem(file, source); !problem.empty()) {
+        std::cerr << "knowfile: " << problem << "\n";
+        return 1;
+    }
     std::ifstream in(source);
     if (!in) {
         std::cerr << "knowfile: " << source << " cannot be read\n";

@@ -2,6 +2,7 @@
 // and build refuses, naming the line and writing nothing, whatever the game could not hold.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -100,6 +101,35 @@ TEST(Knowfile, BuildsTheGamesFileByteForByteAndDumpGivesTheTextBack) {
     EXPECT_EQ(dumped.status, 0);
     EXPECT_EQ(dumped.out, readText(QZ_FIXTURES "/small_game.txt"));
     EXPECT_EQ(dumped.err, "");
+}
+
+TEST(Knowfile, BuildWritesOnlyAKnowledgeFileAndNeverItsOwnText) {
+    ScratchDir dir;
+    const std::string text = readText(QZ_FIXTURES "/small_game.txt");
+    writeFile(dir.path / "games.txt", text);
+    ASSERT_EQ(::mkfifo((dir.path / "FIFO").c_str(), 0644), 0);
+    fs::create_symlink("/dev/null", dir.path / "NULL");
+    fs::create_directory(dir.path / "FOLDER");
+    fs::create_hard_link(dir.path / "games.txt", dir.path / "LINKED");
+    struct Case {
+        const char* target;
+        const char* says;
+    };
+    for (const Case c :
+         {Case{"fifo", "is not a regular file"}, Case{"NULL", "is not a regular file"},
+          Case{"Folder", "is not a regular file"}, Case{"GAMES.TXT", "itself"},
+          Case{"games.txt", "itself"}, Case{"linked", "itself"}}) {
+        const ToolRun built = knowfile(
+            {"build", (dir.path / "games.txt").string(), (dir.path / c.target).string()}, dir);
+        EXPECT_EQ(built.status, 1) << c.target;
+        EXPECT_NE(built.err.find(c.says), std::string::npos) << built.err;
+        EXPECT_EQ(std::count(built.err.begin(), built.err.end(), '\n'), 1) << built.err;
+    }
+    EXPECT_EQ(dir.names(),
+              (std::vector<std::string>{"FIFO", "FOLDER", "LINKED", "NULL", "games.txt"}));
+    EXPECT_TRUE(fs::is_fifo(dir.path / "FIFO"));
+    EXPECT_TRUE(fs::is_symlink(dir.path / "NULL"));
+    EXPECT_EQ(readText(dir.path / "games.txt"), text);
 }
 
 TEST(Knowfile, BuildOntoTheSameNameInAnotherCaseReplacesThatFileAndSaysSo) {

@@ -1,5 +1,7 @@
 // Knowledge files written and read with the game's own codec, on drive A of a PC whose only
 // disk is the file's folder: the names are drive A's, and a build is saved as the game saves.
+#include <sys/stat.h>
+
 #include <array>
 #include <iostream>
 #include <span>
@@ -131,6 +133,27 @@ bool writeKnowledge(const game::KnowledgeBase& kb, const fs::path& path, std::st
     }
     error = path.string() + ": " + problem;
     return false;
+}
+
+std::string buildTargetProblem(const fs::path& path, const fs::path& source) {
+    const Place place = placeOf(path);
+    std::error_code ec;
+    if (!fs::is_directory(place.disk.directory, ec)) return {};  // writeKnowledge says so
+    FolderDrive drive(place.disk);
+    pc::DosFoundFile found;
+    if (pc::dosFindFirst(drive.machine, place.name, &found) != 0) return {};
+    const fs::path target = place.disk.directory / found.name;
+    struct stat made {
+    }, text{};
+    if (::stat(target.c_str(), &made) != 0) return {};  // a dangling link: replaced, not followed
+    if (!S_ISREG(made.st_mode))
+        return path.string() + ": " + target.string() +
+               " is not a regular file, and build writes only a knowledge file";
+    if (::stat(source.c_str(), &text) == 0 && text.st_dev == made.st_dev &&
+        text.st_ino == made.st_ino)
+        return path.string() + ": " + target.string() + " is the text " + source.string() +
+               " itself";
+    return {};
 }
 
 bool readKnowledge(const fs::path& path, game::KnowledgeBase& kb, std::string& error,

@@ -107,6 +107,12 @@ KnowledgeText describeKnowledge(const game::KnowledgeBase& kb);
 bool writeKnowledge(const game::KnowledgeBase& kb, const std::filesystem::path& path,
                     std::string& error, std::filesystem::path* savedAs = nullptr);
 
+// Why a build from `source` may not be written as `path`: the file that drive A finds under that
+// name exists and is not a regular file (a device, a FIFO, a folder), or it is `source` itself
+// (the same device and inode, whatever the spelling). Empty when it may.
+std::string buildTargetProblem(const std::filesystem::path& path,
+                               const std::filesystem::path& source);
+
 // Reads the file at `path` with the game's reader into `kb` (the pool is allocated here),
 // finding it as drive A finds names; `bytes`, when given, gets the file as it was read.
 bool readKnowledge(const std::filesystem::path& path, game::KnowledgeBase& kb, std::string& error,
