@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -119,27 +120,40 @@ SettingsOutcome failure(int status, std::string message) {
     return SettingsOutcome{std::nullopt, status, std::move(message)};
 }
 
+// The same file by device and inode, whatever its kind (fs::equivalent tells no FIFO apart).
 bool sameFile(const fs::path& a, const fs::path& b) {
-    std::error_code ec;
-    return fs::equivalent(a, b, ec);
+    struct stat first {}, second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-// A file that holds what is written to it (not a device such as /dev/null, nor a pipe).
-bool keepsData(const fs::path& path) {
-    std::error_code ec;
-    const fs::file_status status = fs::status(path, ec);
-    return !fs::exists(status) || fs::is_regular_file(status);
-}
-
-// The file an output path names, its links followed as far as they exist.
+// The file an output path names, its links followed, a dangling one's too: a write creates the
+// file that the last link points to.
 fs::path resolved(const std::string& path) {
     std::error_code ec;
-    fs::path whole = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    fs::path file = fs::absolute(path, ec);
+    for (int links = 0; links < 40 && fs::is_symlink(file, ec); ++links) {
+        const fs::path target = fs::read_symlink(file, ec);
+        if (ec) break;
+        file = target.is_absolute() ? target : file.parent_path() / target;
+    }
+    fs::path whole = fs::weakly_canonical(file, ec);
     return ec ? fs::path(path) : whole;
 }
 
+// Whether `file` is a file of the folder `directory` under any name (a hard link).
+bool linkedInto(const fs::path& file, const fs::path& directory) {
+    std::error_code ec;
+    if (directory.empty() || fs::hard_link_count(file, ec) < 2 || ec) return false;
+    for (const auto& entry : fs::directory_iterator(directory, ec))
+        if (sameFile(entry.path(), file)) return true;
+    return false;
+}
+
 // An output that would overwrite what the run reads or what the programs see (the key
-// script, a file of a disk, another output): the problem, or nothing.
+// script, a file of a disk, another output): the problem, or nothing. Files are compared by
+// device and inode whatever their kind, so that one pipe cannot be both the keys and the trace;
+// a character device (a terminal, /dev/null) keeps nothing and may be named twice.
 std::optional<std::string> outputClash(const Settings& settings) {
     const std::pair<const char*, const std::optional<std::string>*> outputs[] = {
         {"PC_TRACE", &settings.tracePath},
@@ -149,17 +163,23 @@ std::optional<std::string> outputClash(const Settings& settings) {
         const auto& [name, value] = outputs[i];
         if (!*value) continue;
         const std::string said = std::string(name) + "=" + **value + ": ";
-        const fs::path file = resolved(**value);
-        if (!keepsData(file)) continue;
-        if (settings.keysPath && sameFile(file, *settings.keysPath))
+        std::error_code ec;
+        const fs::file_status status = fs::status(**value, ec);
+        if (fs::is_character_file(status)) continue;
+        if (settings.keysPath && sameFile(**value, *settings.keysPath))
             return said + "is the key script PC_KEYS=" + *settings.keysPath;
-        for (std::size_t d = 0; d < settings.disks.size(); ++d)
-            if (sameFile(file.parent_path(), settings.disks[d].directory))
-                return said + "is a file of disk " + std::to_string(d + 1) + " of drive A (" +
-                       settings.disks[d].directory.string() + "), which the program can see";
+        const fs::path file = resolved(**value);
+        if (!fs::exists(status) || fs::is_regular_file(status)) {
+            for (std::size_t d = 0; d < settings.disks.size(); ++d) {
+                const fs::path& folder = settings.disks[d].directory;
+                if (sameFile(file.parent_path(), folder) || linkedInto(**value, folder))
+                    return said + "is a file of disk " + std::to_string(d + 1) + " of drive A (" +
+                           folder.string() + "), which the program can see";
+            }
+        }
         for (std::size_t j = 0; j < i; ++j) {
             const auto& [otherName, other] = outputs[j];
-            if (*other && (resolved(**other) == file || sameFile(**other, file)))
+            if (*other && (resolved(**other) == file || sameFile(**other, **value)))
                 return said + "is also " + otherName + "=" + **other;
         }
     }

@@ -1,6 +1,8 @@
 // The host settings: defaults, drive A's disks, and every bad setting, both read directly
 // and through the built programs (exit status and the one line on stderr).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -246,6 +248,15 @@ TEST(Settings, AnOutputMayNotOverwriteTheScriptADiskFileOrAnotherOutput) {
     std::ofstream(dir / "keys") << "A";
     const std::string keys = dir / "keys";
     const Env base{{"PC_KEYS", keys}, {"PC_DRIVE_A", dir / "disk"}};
+    // Links that lead into the disk: one to a name not there yet, one more name of its file.
+    std::ofstream(dir / "disk/ABC") << "saved game";
+    fs::create_symlink(dir / "disk/NEWGAME", dir / "dangling");
+    fs::create_hard_link(dir / "disk/ABC", dir / "hard");
+    // One FIFO and one pipe, each as the keys and the trace.
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const std::string pipe = "/proc/self/fd/" + std::to_string(pipeEnds[0]);
     const struct {
         Env outputs;
         std::string refused;  // what the message says, or empty when the outputs are fine
@@ -260,10 +271,14 @@ TEST(Settings, AnOutputMayNotOverwriteTheScriptADiskFileOrAnotherOutput) {
         {{{"PC_TRACE", dir / "t"}, {"PC_WAV", dir / "w.wav"}, {"PC_SCREENSHOT", dir / "s.png"}},
          ""},
         {{{"PC_TRACE", "/dev/null"}, {"PC_WAV", "/dev/null"}}, ""},
+        {{{"PC_TRACE", dir / "dangling"}}, "is a file of disk 1"},
+        {{{"PC_TRACE", dir / "hard"}}, "is a file of disk 1"},
+        {{{"PC_KEYS", dir / "fifo"}, {"PC_TRACE", dir / "fifo"}}, "is the key script"},
+        {{{"PC_KEYS", pipe}, {"PC_TRACE", pipe}}, "is the key script"},
     };
     for (const auto& c : cases) {
         Env env = base;
-        env.insert(c.outputs.begin(), c.outputs.end());
+        for (const auto& [name, value] : c.outputs) env[name] = value;
         const auto outcome = read(env);
         if (c.refused.empty()) {
             EXPECT_TRUE(outcome.settings) << outcome.message;
@@ -273,6 +288,9 @@ TEST(Settings, AnOutputMayNotOverwriteTheScriptADiskFileOrAnotherOutput) {
         EXPECT_EQ(outcome.status, 2);
         EXPECT_NE(outcome.message.find(c.refused), std::string::npos) << outcome.message;
     }
+    EXPECT_FALSE(fs::exists(dir / "disk/NEWGAME"));
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
 }
 
 struct Outcome {
