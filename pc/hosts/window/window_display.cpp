@@ -119,6 +119,8 @@ WindowDisplay::~WindowDisplay() {
 bool WindowDisplay::open() {
     // Waiting for a typed answer is no reason to keep the screen awake.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // A signal ends the run as it ends any program (128 + its number), not as a closed window.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Only the display the environment names is tried (unless SDL_VIDEODRIVER says
     // otherwise): trying the others would have their libraries print their own complaints.
     const char* wayland = std::getenv("WAYLAND_DISPLAY");

@@ -1,6 +1,9 @@
 // The window host's keyboard and the speaker's feeding of the sound device.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -202,6 +205,27 @@ TEST_F(DummyWindow, PastedAndDroppedTextIsTypedOneKeyAtEachWait) {
     push(drop);
     push(keyDown(SDLK_INSERT, KMOD_LSHIFT));  // the clipboard again, after the dropped text
     EXPECT_EQ(typedAtWaits(14), "NO\rIT IS eRED\r");
+}
+
+TEST(Window, ASignalEndsTheRunAsItEndsAnyProgram) {
+    // Open, the window leaves SIGTERM and SIGINT to end the process (the shell's 128 + N),
+    // rather than taking them as the person closing it.
+    for (const int sig : {SIGTERM, SIGINT}) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+            auto display = pc::makeWindowDisplay(pc::DisplaySettings{false, "", false});
+            if (!display) ::_exit(3);
+            ::raise(sig);
+            qz_test::ScriptedHost host;
+            pc::Machine m{host};
+            display->pollKeys(m);
+            ::_exit(0);
+        }
+        int wstatus = 0;
+        ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == sig) << sig << " " << wstatus;
+    }
 }
 
 TEST_F(DummyWindow, ShowsTheFrameAndTheDrivesNoticeAfterAChange) {
