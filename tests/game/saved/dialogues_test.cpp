@@ -92,6 +92,17 @@ TEST(OfferSave, ThePasswordGamesIsRefusedEachTime) {
     EXPECT_EQ(dir.names(), std::vector<std::string>{"GAMESX"});
 }
 
+TEST(OfferSave, APasswordWhoseFileIsTheBuiltInGamesIsReserved) {
+    // Blanks after GAMES, within the eight characters or beyond them, leave the file GAMES.
+    ScratchDir dir;
+    const SaveRun save = offerSave("YES\nGAMES \nGAMES   X\n games\n\n", kBallAndBat, {dir.disk()});
+    EXPECT_EQ(save.run.status, 0);
+    EXPECT_EQ(windowsShown(save.run),
+              (std::vector<std::string>{kSaveQuestion, kPasswordQuestion, kReserved, kDataDisk}));
+    EXPECT_EQ(save.questions, 4);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{" GAMES"});
+}
+
 TEST(OfferSave, OnlyAYesLeadsToThePassword) {
     ScratchDir dir;
     const SaveRun save = offerSave("MAYBE\nNO\n", kBallAndBat, {dir.disk()});
