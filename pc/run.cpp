@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/devices/drive.h"
 #include "pc/host_module.h"
 #include "pc/hosts/shared/host_table.h"
 #include "pc/hosts/shared/settings_detail.h"
@@ -130,13 +131,13 @@ int hostMain(const ProgramInfo& info, const Program& program, int argc, char** a
             return 0;
         }
         std::cerr << info.name << ": "
-                  << (argc == 2 ? "unknown argument \"" : "too many arguments, from \"") << argument
-                  << "\"; the program takes none but --help and --version\n";
+                  << (argc == 2 ? "unknown argument \"" : "too many arguments, from \"")
+                  << printable(argument) << "\"; the program takes none but --help and --version\n";
         return 2;
     }
     const SettingsOutcome outcome = readSettings(env);
     if (!outcome.settings) {
-        std::cerr << outcome.message << '\n';
+        std::cerr << printable(outcome.message) << '\n';
         return outcome.status;
     }
     try {

@@ -15,6 +15,7 @@
 #include "disk/tools/knowfile_commands.h"
 #include "disk/tools/knowtext/knowledge_text.h"
 #include "game/saved/knowledge_codec.h"
+#include "pc/devices/drive.h"
 #include "pc/hosts/shared/settings_detail.h"
 
 namespace {
@@ -95,6 +96,21 @@ without things or features that is not the empty file the game saves, or one tha
 knowledge pool further than the game's own learning can.
 )";
 
+// One line on standard error, "knowfile: " and the text, whose names and file bytes come from
+// outside: without their control characters.
+struct Complaint {
+    std::ostringstream text;
+    Complaint() = default;
+    Complaint(const Complaint&) = delete;
+    Complaint& operator=(const Complaint&) = delete;
+    ~Complaint() { std::cerr << "knowfile: " << pc::printable(text.str()) << "\n"; }
+    template <typename T>
+    Complaint& operator<<(const T& value) {
+        text << value;
+        return *this;
+    }
+};
+
 int usageError() {
     std::cerr << kUsage;
     return 2;
@@ -117,7 +133,7 @@ void printFigures(const std::string& file, const game::KnowledgeBase& kb) {
     const disk::KnowledgeFigures f = disk::measureKnowledge(kb);
     std::error_code ec;
     const auto fileBytes = std::filesystem::file_size(file, ec);
-    std::cout << file << ": " << counted(f.things, "thing") << ", "
+    std::cout << pc::printable(file) << ": " << counted(f.things, "thing") << ", "
               << counted(f.features, "feature") << ", " << counted(f.links, "link") << "; "
               << f.poolBytes << " of " << game::poolSize << " pool bytes, a file of "
               << counted(fileBytes, "byte") << "\n";
@@ -137,12 +153,12 @@ void makeDefaultDataDisk(const std::filesystem::path& file) {
 
 int build(const std::string& source, const std::string& file) {
     if (const std::string problem = disk::buildTargetProblem(file, source); !problem.empty()) {
-        std::cerr << "knowfile: " << problem << "\n";
+        Complaint() << problem;
         return 1;
     }
     std::ifstream in(source);
     if (!in) {
-        std::cerr << "knowfile: " << source << " cannot be read\n";
+        Complaint() << source << " cannot be read";
         return 1;
     }
     disk::KnowledgeText text;
@@ -153,25 +169,25 @@ int build(const std::string& source, const std::string& file) {
                         disk::placeKnowledge(text, source, kb, error);
     if (placed) makeDefaultDataDisk(file);
     if (!placed || !disk::writeKnowledge(kb, file, error, &saved)) {
-        std::cerr << "knowfile: " << error << "\n";
+        Complaint() << error;
         return 1;
     }
     // The game's disk tells names apart by neither case nor trailing blanks.
     if (saved.filename() != std::filesystem::path(file).filename())
-        std::cerr << "knowfile: note: " << file << " is the file " << saved.filename().string()
-                  << " on that disk, which now holds the game\n";
+        Complaint() << "note: " << file << " is the file " << saved.filename().string()
+                    << " on that disk, which now holds the game";
     printFigures(saved.string(), kb);
     for (const disk::TextThing& thing : text.things)
         for (const disk::TextFeature& f : thing.features)
             if (!disk::isQuestionKind(f.kind))
-                std::cerr << "knowfile: note: " << source << ":" << f.line
-                          << ": the robot asks a feature of kind " << static_cast<int>(f.kind)
-                          << " with no question form, as " << disk::writtenText(f.text) << "?\n";
+                Complaint() << "note: " << source << ":" << f.line
+                            << ": the robot asks a feature of kind " << static_cast<int>(f.kind)
+                            << " with no question form, as " << disk::writtenText(f.text) << "?";
     const std::string name = saved.filename().string();
     if (!isPasswordName(name))
-        std::cerr << "knowfile: note: a password is at most 8 letters, digits and spaces, so "
-                     "REMEMBER cannot open "
-                  << name << "\n";
+        Complaint() << "note: a password is at most 8 letters, digits and spaces, so REMEMBER "
+                       "cannot open "
+                    << name;
     return 0;
 }
 
@@ -179,7 +195,7 @@ int build(const std::string& source, const std::string& file) {
 bool readOrSay(const std::string& file, game::KnowledgeBase& kb, std::string* bytes = nullptr) {
     std::string error;
     if (disk::readKnowledge(file, kb, error, bytes)) return true;
-    std::cerr << "knowfile: " << error << "\n";
+    Complaint() << error;
     return false;
 }
 
@@ -219,7 +235,7 @@ int dump(const std::string& file) {
                   std::to_string(storeHolds);
     if (problem.empty()) problem = rebuildProblem(printed, original);
     if (!problem.empty()) {
-        std::cerr << "knowfile: " << file << ": no text gives this file back: " << problem << "\n";
+        Complaint() << file << ": no text gives this file back: " << problem;
         return 1;
     }
     std::cout << printed;

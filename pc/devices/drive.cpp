@@ -2,28 +2,25 @@
 
 namespace pc {
 
-namespace {
-
-// A name goes into titles, status lines and transcripts: a control character in it (C0, DEL,
-// or C1 written as UTF-8) would be a command to the terminal showing it, so it shows as '?'.
-std::string printable(std::string name) {
+// Text from outside (a name, a typed line, a file's bytes) goes into titles, status lines,
+// transcripts and messages: a control character in it (C0, DEL, or C1 written as UTF-8) would
+// be a command to the terminal showing it, so it shows as '?'.
+std::string printable(std::string_view text) {
     std::string out;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const auto c = static_cast<unsigned char>(name[i]);
-        const bool c1 = c == 0xC2 && i + 1 < name.size() &&
-                        static_cast<unsigned char>(name[i + 1]) >= 0x80 &&
-                        static_cast<unsigned char>(name[i + 1]) <= 0x9F;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool c1 = c == 0xC2 && i + 1 < text.size() &&
+                        static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(text[i + 1]) <= 0x9F;
         if (c < 0x20 || c == 0x7F || c1) {
             out += '?';
             if (c1) ++i;
         } else {
-            out += name[i];
+            out += text[i];
         }
     }
     return out;
 }
-
-}  // namespace
 
 void insertNextDisk(Drive& drive) {
     if (drive.disks.empty()) {

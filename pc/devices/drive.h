@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pc {
@@ -60,5 +61,8 @@ const Disk* diskInDrive(const Drive& drive);
 std::string driveLabel(const Drive& drive);
 // The name a disk goes by: its name in PC_DRIVE_A, else its folder's name.
 std::string diskName(const Disk& disk);
+// `text` with each control character shown as '?': what a terminal may be given of text from
+// outside the program (names, typed lines, files' bytes).
+std::string printable(std::string_view text);
 
 }  // namespace pc

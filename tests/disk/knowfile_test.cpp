@@ -132,6 +132,21 @@ TEST(Knowfile, BuildWritesOnlyAKnowledgeFileAndNeverItsOwnText) {
     EXPECT_EQ(readText(dir.path / "games.txt"), text);
 }
 
+TEST(Knowfile, MessagesShowNoControlCharacterOfTheirInput) {
+    ScratchDir dir;
+    writeFile(dir.path / "bad.txt", "BALL\n    IS IT \x1b[2J?\n");
+    const ToolRun built =
+        knowfile({"build", (dir.path / "bad.txt").string(), (dir.path / "OUT").string()}, dir);
+    const ToolRun dumped = knowfile({"dump", (dir.path / "\x1b]0;owned\x07").string()}, dir);
+    for (const ToolRun& run : {built, dumped}) {
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_TRUE(std::none_of(run.err.begin(), run.err.end() - 1, [](char c) {
+            return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+        })) << run.err;
+    }
+}
+
 TEST(Knowfile, BuildOntoTheSameNameInAnotherCaseReplacesThatFileAndSaysSo) {
     ScratchDir dir;
     writeFile(dir.path / "Sports", "old game");

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "pc/devices/dos.h"
+#include "pc/devices/drive.h"
 #include "pc/devices/speaker.h"
 #include "pc/hosts/shared/host_table.h"
 #include "pc/hosts/shared/image.h"
@@ -61,10 +62,11 @@ std::string scriptLabel(const Settings& settings) {
                                                    : std::string("key script");
 }
 
+// The error quotes the script: shown without its control characters.
 std::string scriptErrorLine(const Settings& settings, const ScriptError& error) {
-    return scriptLabel(settings) + ": line " + std::to_string(error.line) + ", column " +
-           std::to_string(error.column) + ": " + std::string(describeScriptError(error)) + ": " +
-           error.text;
+    return printable(scriptLabel(settings) + ": line " + std::to_string(error.line) + ", column " +
+                     std::to_string(error.column) + ": " + std::string(describeScriptError(error)) +
+                     ": " + error.text);
 }
 
 // A <DISK:N> beyond the disks of drive A: the message, or nothing.
@@ -73,9 +75,10 @@ std::optional<std::string> missingDisk(const Settings& settings, const ScriptIte
     const std::size_t disks = settings.disks.size();
     if (item.kind != ScriptItem::Kind::Disk || item.disk <= static_cast<int>(disks))
         return std::nullopt;
-    return scriptLabel(settings) + ": line " + std::to_string(position.line) + ", column " +
-           std::to_string(position.column) + ": drive A has no disk " + std::to_string(item.disk) +
-           " (PC_DRIVE_A gives " + std::to_string(disks) + "): " + position.text;
+    return printable(scriptLabel(settings) + ": line " + std::to_string(position.line) +
+                     ", column " + std::to_string(position.column) + ": drive A has no disk " +
+                     std::to_string(item.disk) + " (PC_DRIVE_A gives " + std::to_string(disks) +
+                     "): " + position.text);
 }
 
 // The whole script read once before the run: its first fault, or nothing.

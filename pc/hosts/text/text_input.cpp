@@ -3,6 +3,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "pc/devices/drive.h"
 #include "pc/hosts/shared/keyscript.h"
 #include "pc/hosts/shared/plain_text.h"
 
@@ -56,10 +57,11 @@ std::string withoutTerminalSequences(std::string_view text) {
     return out;
 }
 
-InputLine bad(std::string problem) {
+// The reply quotes the typed line: shown without its control characters.
+InputLine bad(const std::string& problem) {
     InputLine line;
     line.kind = InputLine::Kind::Bad;
-    line.problem = std::move(problem);
+    line.problem = printable(problem);
     return line;
 }
 

@@ -2,6 +2,7 @@
 // told apart, and whole runs of both programs through a pipe.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -437,6 +438,37 @@ TEST(TextHost, TheCopierInAPipe) {
               "\n"
               "Press ESC to return to the Guide\n");
     EXPECT_EQ(blank.files().size(), 34u);
+}
+
+// Whether `text` holds a control character other than the line feeds between its lines.
+bool holdsControls(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return (b < 0x20 && b != '\n') || b == 0x7F;
+    });
+}
+
+TEST(TextHost, BytesFromOutsideReachTheTerminalOnlyAsText) {
+    // The host's replies to a typed line, and the key script's errors, quote what they were
+    // given: an escape sequence in it shows as text, not as a command to the terminal.
+    const std::vector<pc::Disk> disks = {pc::Disk{"/x/data", std::nullopt, "/x/data"}};
+    for (const char* line : {"/disk \x1b[2J", "/\x1b]0;owned\x07", "<\x1b[31m>", "x<DISK:5>\x9b"})
+        EXPECT_FALSE(holdsControls(pc::parseInputLine(line, disks).problem)) << line;
+
+    ScratchDisk data("data"), scripts("scripts");
+    scripts.put("typed", "/\x1b[2J\x1b]0;owned\x07\n");
+    const qz_test::BuiltRun typed = runWithInput(
+        "quizzatron", {{"PC_DISPLAY", "text"}, {"PC_DRIVE_A", data.str()}}, scripts / "typed");
+    EXPECT_NE(typed.out.find("is no command"), std::string::npos) << typed.out;
+    EXPECT_FALSE(holdsControls(typed.out + typed.err));
+
+    scripts.put("keys", "A\n<\x1b[2J>\n");
+    const qz_test::BuiltRun script = runWithInput(
+        "quizzatron", {{"PC_KEYS", (scripts / "keys").string()}, {"PC_DRIVE_A", data.str()}},
+        "/dev/null");
+    EXPECT_EQ(script.status, 2);
+    EXPECT_NE(script.err.find("line 2"), std::string::npos) << script.err;
+    EXPECT_FALSE(holdsControls(script.err));
 }
 
 TEST(TextHost, TheEndOfInputEndsTheRunWithStatus124) {
