@@ -81,7 +81,13 @@ class TextDisplay final : public Display {
     TextReader reader_;
     SpeakerReading speaker_;
     std::deque<ScriptItem> queued_;  // the rest of the line being typed
-    std::string input_;              // standard input read beyond the last line taken
+    // What a line may type: more than the programs' line inputs hold (138 characters), with
+    // room for escapes such as <LEFT>. Each key beyond what they hold is refused, at a tone's
+    // pace, so a longer line would only keep the program busy.
+    static constexpr std::size_t kLineBytes = 256;
+    std::string input_;        // standard input read beyond the last line taken
+    std::size_t scanned_ = 0;  // input_ holds no line break before this
+    bool lineCut_ = false;     // the line ran past kLineBytes, which input_ keeps of it
     bool inputEnded_ = false;
     std::optional<int> saidDisk_;  // the drive's disk as last said
     std::chrono::steady_clock::time_point paceUntil_{};
@@ -117,20 +123,41 @@ void TextDisplay::show(Machine& m) {
     sayDrive(m);
 }
 
+// The bytes of `kept` that end at a whole character and outside an escape: what a cut line
+// can still type.
+std::size_t typableLength(std::string_view kept) {
+    std::size_t end = kept.size();
+    while (end > 0 && (static_cast<unsigned char>(kept[end - 1]) & 0xC0) == 0x80) --end;
+    if (end > 0 && static_cast<unsigned char>(kept[end - 1]) >= 0xC0) --end;
+    const auto open = kept.substr(0, end).rfind('<');
+    if (open != std::string_view::npos && kept.find('>', open) == std::string_view::npos)
+        end = open;
+    return end;
+}
+
 bool TextDisplay::readLine(std::string& line) {
     for (;;) {
-        const auto newline = input_.find('\n');
-        if (newline != std::string::npos) {
-            line = input_.substr(0, newline);
-            input_.erase(0, newline + 1);
+        const auto newline = input_.find('\n', scanned_);
+        if (newline != std::string::npos || (inputEnded_ && !input_.empty())) {
+            const std::size_t end = newline == std::string::npos ? input_.size() : newline;
+            const bool cut = lineCut_ || end > kLineBytes;
+            line = input_.substr(0, cut ? typableLength(input_.substr(0, kLineBytes)) : end);
+            input_.erase(0, newline == std::string::npos ? end : end + 1);
+            scanned_ = 0;
+            if (cut)
+                say("(the rest of the line was not typed: a line holds at most " +
+                    std::to_string(kLineBytes) + " bytes)\n");
+            lineCut_ = false;
             return true;
         }
-        if (inputEnded_) {
-            // A last line without its line break is still a line.
-            if (input_.empty()) return false;
-            line = std::move(input_);
-            input_.clear();
-            return true;
+        // A last line without its line break is still a line.
+        if (inputEnded_) return false;
+        scanned_ = input_.size();
+        // Beyond what a line can type, the rest of the line is read only to be skipped.
+        if (input_.size() > kLineBytes) {
+            input_.resize(kLineBytes);
+            scanned_ = kLineBytes;
+            lineCut_ = true;
         }
         char buffer[4096];
         const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
@@ -221,7 +248,8 @@ std::unique_ptr<Display> makeTextDisplay(const DisplaySettings& settings) {
     std::string badOption;
     if (!settings.textOptions.empty() &&
         !parseTextOptions(settings.textOptions, options, badOption)) {
-        std::cerr << "PC_TEXT=" << settings.textOptions << ": unknown option \"" << badOption
+        std::cerr << "PC_TEXT=" << printable(settings.textOptions) << ": unknown option \""
+                  << printable(badOption)
                   << "\"; choose from nothinking, nobeep, echo and noecho\n";
         return nullptr;
     }

@@ -471,6 +471,24 @@ TEST(TextHost, BytesFromOutsideReachTheTerminalOnlyAsText) {
     EXPECT_FALSE(holdsControls(script.err));
 }
 
+TEST(TextHost, ALineLongerThanAnyInputTypesItsStartAndSaysSoOnce) {
+    // A megabyte in one line: its first 256 bytes are the line, a command here; the rest is
+    // skipped as it is read, and the next line is typed as usual.
+    ScratchDisk data("data"), scripts("scripts");
+    scripts.put("long", "/disk " + std::string(1'000'000, 'x') + "\n/swap\n");
+    const qz_test::BuiltRun run = runWithInput(
+        "quizzatron", {{"PC_DISPLAY", "text"}, {"PC_DRIVE_A", data.str()}}, scripts / "long");
+    EXPECT_EQ(run.status, 124);
+    const std::string note =
+        "(the rest of the line was not typed: a line holds at most 256 bytes)\n";
+    const auto said = run.out.find(note);
+    ASSERT_NE(said, std::string::npos) << run.out.substr(0, 2000);
+    EXPECT_EQ(run.out.find(note, said + 1), std::string::npos);
+    EXPECT_NE(run.out.find("(no disk is named " + std::string(250, 'x') + "; "), std::string::npos);
+    EXPECT_EQ(run.out.find(std::string(251, 'x')), std::string::npos);
+    EXPECT_NE(run.out.find("(drive A: disk 1, "), std::string::npos);  // the /swap
+}
+
 TEST(TextHost, TheEndOfInputEndsTheRunWithStatus124) {
     const qz_test::BuiltRun run = runWithInput(
         "quizzatron", {{"PC_DISPLAY", "text"}, {"PC_DRIVE_A", QZ_DISK_DIR}}, "/dev/null");
