@@ -128,11 +128,9 @@ std::string counted(std::size_t n, const std::string& what) {
     return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
 }
 
-// The figures of a file as the game holds it once read.
-void printFigures(const std::string& file, const game::KnowledgeBase& kb) {
+// The figures of a file of `fileBytes` as the game holds it once read.
+void printFigures(const std::string& file, const game::KnowledgeBase& kb, std::size_t fileBytes) {
     const disk::KnowledgeFigures f = disk::measureKnowledge(kb);
-    std::error_code ec;
-    const auto fileBytes = std::filesystem::file_size(file, ec);
     std::cout << pc::printable(file) << ": " << counted(f.things, "thing") << ", "
               << counted(f.features, "feature") << ", " << counted(f.links, "link") << "; "
               << f.poolBytes << " of " << game::poolSize << " pool bytes, a file of "
@@ -176,7 +174,8 @@ int build(const std::string& source, const std::string& file) {
     if (saved.filename() != std::filesystem::path(file).filename())
         Complaint() << "note: " << file << " is the file " << saved.filename().string()
                     << " on that disk, which now holds the game";
-    printFigures(saved.string(), kb);
+    std::error_code ec;
+    printFigures(saved.string(), kb, std::filesystem::file_size(saved, ec));
     for (const disk::TextThing& thing : text.things)
         for (const disk::TextFeature& f : thing.features)
             if (!disk::isQuestionKind(f.kind))
@@ -250,8 +249,9 @@ struct CheckOptions {
 
 int check(const std::string& file, const CheckOptions& options) {
     game::KnowledgeBase kb;
-    if (!readOrSay(file, kb)) return 1;
-    printFigures(file, kb);
+    std::string bytes;  // read once: the file may be a pipe
+    if (!readOrSay(file, kb, &bytes)) return 1;
+    printFigures(file, kb, bytes.size());
     const disk::KnowledgeFigures f = disk::measureKnowledge(kb);
     std::cout << std::fixed << std::setprecision(1);
     bool good = true;

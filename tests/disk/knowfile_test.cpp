@@ -147,6 +147,40 @@ TEST(Knowfile, MessagesShowNoControlCharacterOfTheirInput) {
     }
 }
 
+TEST(Knowfile, AFileLongerThanAnyGameIsRefusedWithoutReadingItWhole) {
+    ScratchDir dir;
+    const fs::path big = dir.path / "BIG";
+    writeFile(big, "");
+    fs::resize_file(big, std::uintmax_t{5} << 30);  // sparse: 5 GB that take no room
+    for (const char* command : {"dump", "check"}) {
+        const ToolRun run = knowfile({command, big.string()}, dir);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "knowfile: " + big.string() +
+                               ": it is longer than any knowledge file the game can read (" +
+                               std::to_string(disk::kMostKnowledgeFileBytes) + " bytes)\n");
+    }
+}
+
+TEST(Knowfile, DumpAndCheckReadAPipe) {
+    ScratchDir dir;
+    const fs::path file = dir.path / "SPORTS";
+    writeFile(file, kSmallGameFile);
+    const fs::path out = dir.path / "out";
+    for (const char* command : {"dump", "check"}) {
+        const std::string line = "cat '" + file.string() + "' | '" QZ_TOOLS_DIR "/knowfile' " +
+                                 command + " /dev/stdin >'" + out.string() + "' 2>&1";
+        EXPECT_EQ(std::system(line.c_str()), 0) << readText(out);
+        const std::string said = readText(out);
+        EXPECT_EQ(said.find("no such file"), std::string::npos) << said;
+        if (std::string(command) == "check")
+            EXPECT_NE(said.find("a file of " + std::to_string(kSmallGameFile.size()) + " bytes"),
+                      std::string::npos)
+                << said;
+        else
+            EXPECT_EQ(said, readText(QZ_FIXTURES "/small_game.txt"));
+    }
+}
+
 TEST(Knowfile, BuildOntoTheSameNameInAnotherCaseReplacesThatFileAndSaysSo) {
     ScratchDir dir;
     writeFile(dir.path / "Sports", "old game");

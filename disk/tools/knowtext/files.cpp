@@ -174,14 +174,24 @@ bool readKnowledge(const fs::path& path, game::KnowledgeBase& kb, std::string& e
     std::string file;
     std::array<std::uint8_t, game::kBlockBytes> block{};
     game::KnowledgeResult read;
+    bool tooLong = false;
     for (int count; (count = pc::dosRead(m, handle, block)) != 0;) {
         if (count < 0) {
             read = {game::KnowledgeFault::BlockFailed, count};
             break;
         }
         file.append(reinterpret_cast<const char*>(block.data()), static_cast<std::size_t>(count));
+        if (file.size() > kMostKnowledgeFileBytes) {
+            tooLong = true;
+            break;
+        }
     }
     pc::dosClose(m, handle);
+    if (tooLong) {
+        error = path.string() + ": it is longer than any knowledge file the game can read (" +
+                std::to_string(kMostKnowledgeFileBytes) + " bytes)";
+        return false;
+    }
     if (read.ok()) {
         read = game::decodeKnowledge(
             std::span(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()), kb);

@@ -113,6 +113,10 @@ bool writeKnowledge(const game::KnowledgeBase& kb, const std::filesystem::path& 
 std::string buildTargetProblem(const std::filesystem::path& path,
                                const std::filesystem::path& source);
 
+// The longest file the game's reader can take: every byte of a thing, a feature or a link but
+// the two counts holds at least a byte of the knowledge pool.
+inline constexpr std::size_t kMostKnowledgeFileBytes = 2 + game::poolSize;
+
 // Reads the file at `path` with the game's reader into `kb` (the pool is allocated here),
 // finding it as drive A finds names; `bytes`, when given, gets the file as it was read.
 bool readKnowledge(const std::filesystem::path& path, game::KnowledgeBase& kb, std::string& error,
