@@ -69,6 +69,10 @@ std::string scriptErrorLine(const Settings& settings, const ScriptError& error) 
                      ": " + error.text);
 }
 
+std::string unreadableScript(const std::string& path, int err) {
+    return printable("PC_KEYS=" + path + ": cannot be read: " + describeErrno(err));
+}
+
 // A <DISK:N> beyond the disks of drive A: the message, or nothing.
 std::optional<std::string> missingDisk(const Settings& settings, const ScriptItem& item,
                                        const ScriptPosition& position) {
@@ -240,11 +244,16 @@ int Session::openScript() {
         auto file = openScriptFile(path, err);
         std::error_code ec;
         if (file && std::filesystem::is_regular_file(path, ec)) {
-            fault = checkWholeScript(settings_, *file);
+            // A read error is thrown by the file's buffer (/proc/self/mem is such a file).
+            try {
+                fault = checkWholeScript(settings_, *file);
+            } catch (const std::ios_base::failure&) {
+                fault = unreadableScript(path, errno);
+            }
             file = openScriptFile(path, err);
         }
         if (!file) {
-            std::cerr << "PC_KEYS=" << path << ": cannot be read: " << describeErrno(err) << '\n';
+            std::cerr << unreadableScript(path, err) << '\n';
             return 2;
         }
         scriptSource_ = std::move(file);
@@ -263,7 +272,14 @@ const ScriptItem* Session::peekItem() {
     if (itemAhead_) return &*itemAhead_;
     if (scriptEnded_ || !script_) return nullptr;
     ScriptItem item;
-    switch (script_->next(item)) {
+    KeyScriptReader::Next next = KeyScriptReader::Next::Error;
+    try {
+        next = script_->next(item);
+    } catch (const std::ios_base::failure&) {
+        scriptFailure_ = unreadableScript(*settings_.keysPath, errno);
+        throw ProgramExit{2};
+    }
+    switch (next) {
         case KeyScriptReader::Next::Item:
             if (auto missing = missingDisk(settings_, item, script_->position())) {
                 scriptFailure_ = std::move(*missing);

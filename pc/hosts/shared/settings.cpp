@@ -116,13 +116,26 @@ std::optional<Disk> parseDisk(const std::string& entry, std::string& problem) {
     return parseDiskPlace(entry, problem);
 }
 
+// Why `folder` could not be made: a link on its way that leads nowhere, else the error.
+std::string whyNoFolder(const fs::path& folder, const std::error_code& made) {
+    std::error_code ec;
+    for (fs::path place = folder; !place.empty() && place != place.parent_path();
+         place = place.parent_path()) {
+        if (fs::is_symlink(place, ec) && !fs::exists(place, ec))
+            return place.string() + " is a link to " + fs::read_symlink(place, ec).string() +
+                   ", which does not exist";
+    }
+    return made ? made.message() : "not a directory";
+}
+
 SettingsOutcome failure(int status, std::string message) {
     return SettingsOutcome{std::nullopt, status, std::move(message)};
 }
 
 // The same file by device and inode, whatever its kind (fs::equivalent tells no FIFO apart).
 bool sameFile(const fs::path& a, const fs::path& b) {
-    struct stat first {}, second {};
+    struct stat first {
+    }, second{};
     return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
@@ -273,7 +286,7 @@ Failure readDriveA(const HostEnvironment& env, Settings& settings) {
         if (ec || !isDirectory(found.dataDisk->string()))
             return failure(2, "PC_DRIVE_A is not set and the data disk " +
                                   found.dataDisk->string() +
-                                  " cannot be made: " + (ec ? ec.message() : "not a directory"));
+                                  " cannot be made: " + whyNoFolder(*found.dataDisk, ec));
         settings.disks.push_back(Disk{*found.programDisk, std::nullopt, found.programDisk->string(),
                                       true, env.disks.programDiskName});
         settings.disks.push_back(Disk{*found.dataDisk, std::nullopt, found.dataDisk->string(),

@@ -320,6 +320,7 @@ TEST(ProgramSettings, BadSettingsExitWithTwoAndOneLineAndTouchNothing) {
     std::ofstream(dir / "code.keys") << "<CODE:300>";
     std::ofstream(dir / "open.keys") << "abc<ESC";
     std::ofstream(dir / "disks.keys") << "<DISK:3><ESC>";
+    fs::create_directory_symlink(dir / "nowhere", dir / "xdg");
     const std::string trace = dir / "trace.txt";
     const std::string noDir = dir / "no/such/dir/";
     const Env base{{"PC_KEYS", dir / "good.keys"}, {"PC_DRIVE_A", dir / "disk"}};
@@ -350,6 +351,9 @@ TEST(ProgramSettings, BadSettingsExitWithTwoAndOneLineAndTouchNothing) {
         {with({{"PC_DISPLAY", "text"}, {"PC_TEXT", "noecho,shout"}}), {"PC_TEXT", "shout"}},
         {with({{"PC_TRACE", dir / "disk/KEEP.TXT"}}), {"PC_TRACE", "disk 1"}},
         {with({{"PC_WAV", dir / "good.keys"}}), {"PC_WAV", "key script"}},
+        {with({{"PC_KEYS", "/proc/self/mem"}}), {"PC_KEYS=/proc/self/mem: cannot be read"}},
+        {Env{{"PC_KEYS", dir / "good.keys"}, {"XDG_DATA_HOME", dir / "xdg"}},
+         {dir / "xdg", "is a link to " + (dir / "nowhere").string() + ", which does not exist"}},
     };
     for (const char* program : {"quizzatron", "progcopy"}) {
         for (const auto& c : cases) {
