@@ -161,6 +161,16 @@ TEST(Knowfile, AFileLongerThanAnyGameIsRefusedWithoutReadingItWhole) {
     }
 }
 
+TEST(Knowfile, ANameLongerThanAFolderTakesIsNamedSo) {
+    ScratchDir dir;
+    const fs::path file = dir.path / std::string(300, 'A');
+    const ToolRun built = knowfile({"build", QZ_FIXTURES "/small_game.txt", file.string()}, dir);
+    EXPECT_EQ(built.status, 1);
+    EXPECT_EQ(built.err, "knowfile: " + file.string() +
+                             ": names no file: a file's name is at most 255 bytes\n");
+    EXPECT_TRUE(dir.names().empty());
+}
+
 TEST(Knowfile, DumpAndCheckReadAPipe) {
     ScratchDir dir;
     const fs::path file = dir.path / "SPORTS";

@@ -1,5 +1,6 @@
 // Knowledge files written and read with the game's own codec, on drive A of a PC whose only
 // disk is the file's folder: the names are drive A's, and a build is saved as the game saves.
+#include <limits.h>
 #include <sys/stat.h>
 
 #include <array>
@@ -81,6 +82,11 @@ bool writeKnowledge(const game::KnowledgeBase& kb, const fs::path& path, std::st
     const Place place = placeOf(path);
     if (place.name.empty() || place.name == "." || place.name == "..") {
         error = path.string() + ": names no file";
+        return false;
+    }
+    if (place.name.size() > NAME_MAX) {
+        error = path.string() + ": names no file: a file's name is at most " +
+                std::to_string(NAME_MAX) + " bytes";
         return false;
     }
     std::error_code ec;
