@@ -75,6 +75,8 @@ class TerminalDisplay final : public Display {
     bool fits() const { return fitsScreen(size_); }
     void draw(const Machine& m);
     void drawTooSmall();
+    // Another process group has the terminal (after `bg`): nothing is drawn on it.
+    bool inBackground() const;
     void onWake();
     void readInput(Machine& m, bool final, std::vector<Key>* busy);
     void readWaitingInput(Machine& m, std::vector<Key>* busy);
@@ -110,6 +112,11 @@ TerminalDisplay::~TerminalDisplay() {
     leaveTerminal();
     sound_.reset();
     SDL_Quit();
+}
+
+bool TerminalDisplay::inBackground() const {
+    const pid_t foreground = ::tcgetpgrp(out_);
+    return foreground >= 0 && foreground != ::getpgrp();
 }
 
 void TerminalDisplay::writeOut(const std::string& text) {
@@ -165,6 +172,12 @@ void TerminalDisplay::draw(const Machine& m) {
 }
 
 void TerminalDisplay::show(Machine& m) {
+    // In the background (after `bg`) the terminal is the shell's: nothing is drawn on it, and
+    // the whole screen is drawn again once `fg` brings the program back (its SIGCONT wakes us).
+    if (inBackground()) {
+        fullRedraw_ = true;
+        return;
+    }
     if (fits()) {
         draw(m);
         return;
