@@ -2,7 +2,8 @@
 // what it sends. `node serve.mjs FOLDER [PORT]` prints the address; 0 takes a free port.
 // Tests and benchmarks import `serve` and close the server when they are done.
 import { createServer } from 'node:http';
-import { readFile } from 'node:fs/promises';
+import { readFile, realpath } from 'node:fs/promises';
+import { realpathSync } from 'node:fs';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 import { gzipSync } from 'node:zlib';
 
@@ -17,7 +18,7 @@ const TYPES = {
 };
 
 export function serve(folder, port = 0) {
-  const root = resolve(folder);
+  const root = realpathSync(resolve(folder));
   const zipped = new Map();
   const server = createServer(async (request, response) => {
     try {
@@ -26,7 +27,10 @@ export function serve(folder, port = 0) {
       if (path.endsWith('/')) path += 'index.html';
       const file = normalize(join(root, path));
       if (file !== root && !file.startsWith(root + sep)) throw new Error('outside the folder');
-      const body = await readFile(file);
+      // A link planted in the folder is followed only as far as the folder goes.
+      const real = await realpath(file);
+      if (real !== root && !real.startsWith(root + sep)) throw new Error('outside the folder');
+      const body = await readFile(real);
       const headers = {
         'Content-Type': TYPES[extname(file)] || 'application/octet-stream',
         'Cache-Control': 'no-cache',
