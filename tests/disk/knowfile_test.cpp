@@ -109,6 +109,7 @@ TEST(Knowfile, BuildWritesOnlyAKnowledgeFileAndNeverItsOwnText) {
     writeFile(dir.path / "games.txt", text);
     ASSERT_EQ(::mkfifo((dir.path / "FIFO").c_str(), 0644), 0);
     fs::create_symlink("/dev/null", dir.path / "NULL");
+    fs::create_symlink("games.txt", dir.path / "TEXT");  // a link, here to the text
     fs::create_directory(dir.path / "FOLDER");
     fs::create_hard_link(dir.path / "games.txt", dir.path / "LINKED");
     struct Case {
@@ -118,7 +119,8 @@ TEST(Knowfile, BuildWritesOnlyAKnowledgeFileAndNeverItsOwnText) {
     for (const Case c :
          {Case{"fifo", "is not a regular file"}, Case{"NULL", "is not a regular file"},
           Case{"Folder", "is not a regular file"}, Case{"GAMES.TXT", "itself"},
-          Case{"games.txt", "itself"}, Case{"linked", "itself"}}) {
+          Case{"games.txt", "itself"}, Case{"linked", "itself"},
+          Case{"text", "is not a regular file"}}) {
         const ToolRun built = knowfile(
             {"build", (dir.path / "games.txt").string(), (dir.path / c.target).string()}, dir);
         EXPECT_EQ(built.status, 1) << c.target;
@@ -126,9 +128,10 @@ TEST(Knowfile, BuildWritesOnlyAKnowledgeFileAndNeverItsOwnText) {
         EXPECT_EQ(std::count(built.err.begin(), built.err.end(), '\n'), 1) << built.err;
     }
     EXPECT_EQ(dir.names(),
-              (std::vector<std::string>{"FIFO", "FOLDER", "LINKED", "NULL", "games.txt"}));
+              (std::vector<std::string>{"FIFO", "FOLDER", "LINKED", "NULL", "TEXT", "games.txt"}));
     EXPECT_TRUE(fs::is_fifo(dir.path / "FIFO"));
     EXPECT_TRUE(fs::is_symlink(dir.path / "NULL"));
+    EXPECT_TRUE(fs::is_symlink(dir.path / "TEXT"));
     EXPECT_EQ(readText(dir.path / "games.txt"), text);
 }
 

@@ -151,7 +151,9 @@ std::string buildTargetProblem(const fs::path& path, const fs::path& source) {
     const fs::path target = place.disk.directory / found.name;
     struct stat made {
     }, text{};
-    if (::stat(target.c_str(), &made) != 0) return {};  // a dangling link: replaced, not followed
+    // A link is no knowledge file either, whatever it leads to: the save would replace the link
+    // itself (/dev/stdout, say).
+    if (::lstat(target.c_str(), &made) != 0) return {};
     if (!S_ISREG(made.st_mode))
         return path.string() + ": " + target.string() +
                " is not a regular file, and build writes only a knowledge file";

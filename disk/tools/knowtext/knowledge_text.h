@@ -108,8 +108,8 @@ bool writeKnowledge(const game::KnowledgeBase& kb, const std::filesystem::path& 
                     std::string& error, std::filesystem::path* savedAs = nullptr);
 
 // Why a build from `source` may not be written as `path`: the file that drive A finds under that
-// name exists and is not a regular file (a device, a FIFO, a folder), or it is `source` itself
-// (the same device and inode, whatever the spelling). Empty when it may.
+// name exists and is not a regular file (a device, a FIFO, a folder, a link), or it is `source`
+// itself (the same device and inode, whatever the spelling). Empty when it may.
 std::string buildTargetProblem(const std::filesystem::path& path,
                                const std::filesystem::path& source);
 
