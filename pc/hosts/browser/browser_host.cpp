@@ -84,6 +84,7 @@ class BrowserDisplay final : public Display {
     std::vector<std::int16_t> samples_;
     double soundEnd_ = -1e12;  // on the page's clock, ms
     double phase_ = 0;
+    ToneCache tones_;
 };
 
 void BrowserDisplay::show(Machine& m) {
@@ -148,7 +149,7 @@ void BrowserDisplay::playBurst(Machine& m, int halfPeriod, int periods, bool blo
         phase_ = 0;
     }
     samples_.clear();
-    synthesizeBurst(halfPeriod, periods, phase_, samples_);
+    appendCachedBurst(tones_, halfPeriod, periods, phase_, samples_);
     page::queueSound(samples_, restart);
     // Joined bursts keep to the sound's own schedule, so late wake-ups do not add up.
     soundEnd_ += burstSeconds(halfPeriod, periods) * 1000.0;

@@ -32,7 +32,7 @@ std::size_t SampleRing::pop(std::span<std::int16_t> into) {
 }
 
 void queueBurst(SpeakerFeed& feed, int halfPeriod, int periods) {
-    synthesizeBurst(halfPeriod, periods, feed.phase, feed.pending);
+    appendCachedBurst(feed.tones, halfPeriod, periods, feed.phase, feed.pending);
 }
 
 void queueSilence(SpeakerFeed& feed, std::size_t samples) {
@@ -68,10 +68,15 @@ bool feedRing(SpeakerFeed& feed) {
 
 namespace {
 
-constexpr int kDeviceBuffer = 256;  // samples a callback, about 6 ms
-// The ring holds about 20 ms: a lead of three device buffers and one more. Some sound
-// servers take several buffers at once; when the ring runs dry the lead doubles, up to this.
+// Samples a callback, about 23 ms: about one thinking tone, so that the device's thread wakes
+// about once a tone.
+constexpr int kDeviceBuffer = 1024;
+// The lead is two device buffers. Some sound servers take several buffers at once; when the
+// ring runs dry the lead doubles, up to this.
 constexpr std::size_t kMaxLead = 4096;
+// Beyond the lead the ring has room for a whole thinking tone (the longest is 36 ms), so that
+// the program hands a tone over at once and sleeps once for it.
+constexpr std::size_t kToneRoom = 1600;
 // A burst that starts this soon after the last one ended follows it on the program's clock:
 // the program only took the time to draw between them.
 constexpr auto kContinueWithin = std::chrono::milliseconds(2);
@@ -135,16 +140,19 @@ bool SpeakerSound::openDevice() {
         return false;
     }
     // The device starts on an empty ring, with what was learnt of its appetite.
-    feed_ = std::make_unique<SpeakerFeed>(kMaxLead * 2);
+    // The tones made stay for the next opening.
+    auto feed = std::make_unique<SpeakerFeed>(kMaxLead + kToneRoom);
+    if (feed_) feed->tones = std::move(feed_->tones);
+    feed_ = std::move(feed);
     buffer_ = std::min<std::size_t>(have.samples, kMaxLead / 3);
-    setLead(std::max(lead_, 3 * buffer_));
+    setLead(std::max(lead_, 2 * buffer_));
     SDL_PauseAudioDevice(device_, 0);
     return true;
 }
 
 void SpeakerSound::setLead(std::size_t samples) {
     lead_ = std::min(samples, kMaxLead);
-    feed_->ring.setLimit(lead_ + lead_ / 3);
+    feed_->ring.setLimit(lead_ + std::max(lead_ / 3, kToneRoom));
 }
 
 void SpeakerSound::ranDry() {

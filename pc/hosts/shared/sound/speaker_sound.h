@@ -13,6 +13,8 @@
 #include <span>
 #include <vector>
 
+#include "pc/hosts/shared/tone.h"
+
 namespace pc {
 
 // One producer (the program), one consumer (the audio callback), no locks.
@@ -41,6 +43,7 @@ struct SpeakerFeed {
     std::vector<std::int16_t> pending;
     std::size_t pendingFrom = 0;
     double phase = 0;  // carries burst boundaries from one burst to the next
+    ToneCache tones;
 };
 
 void queueBurst(SpeakerFeed& feed, int halfPeriod, int periods);

@@ -321,10 +321,11 @@ TEST(SpeakerFeed, TwoBurstsFollowWithoutAGap) {
     }
 
     double phase = 0;
+    pc::ToneCache tones;
     std::vector<std::int16_t> expected(512, 0);
-    pc::synthesizeBurst(100, 20, phase, expected);
+    pc::appendCachedBurst(tones, 100, 20, phase, expected);
     const std::size_t firstEnd = expected.size();
-    pc::synthesizeBurst(250, 20, phase, expected);
+    pc::appendCachedBurst(tones, 250, 20, phase, expected);
     ASSERT_EQ(heard.size(), expected.size());
     EXPECT_EQ(heard, expected);
     // No silence where one burst meets the next.
