@@ -1,8 +1,10 @@
 // One scan of each reply table and of the three statement tables over a typed line of the
 // longest kind: 135 characters, 68 words, none of which any pattern takes, so every pattern of
 // a table is tried. The counter `depth` is the deepest recursion of the matcher in that scan.
+// Goal: at most 5 us for the scan of the yes table and of the no table.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 
 #include "game/language/language.h"
@@ -43,23 +45,32 @@ int deepestRecursion(PatternTable table, const char* text) {
     return probe.deepest;
 }
 
-void scanTable(benchmark::State& state, PatternTable table, const std::string& line) {
+void scanTable(benchmark::State& state, PatternTable table, const std::string& line,
+               double goalMicros = 0) {
     NoEffects effects;
     WordsText capture;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         bool matched = scanPatternTable(table, line.c_str(), capture, effects);
         benchmark::DoNotOptimize(matched);
         benchmark::ClobberMemory();
     }
+    const double micros =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+            .count() /
+        static_cast<double>(state.iterations());
+    // Judged on the long runs, not on the first short one that sizes them.
+    if (goalMicros > 0 && state.iterations() > 1000 && micros > goalMicros)
+        state.SkipWithError("slower than the goal of 5 us");
     state.counters["depth"] = deepestRecursion(table, line.c_str());
     countLine(state, line);
 }
 
 void BM_ScanYesTable(benchmark::State& state) {
-    scanTable(state, yesReplyTable, missLine);
+    scanTable(state, yesReplyTable, missLine, 5);
 }
 void BM_ScanNoTable(benchmark::State& state) {
-    scanTable(state, noReplyTable, missLine);
+    scanTable(state, noReplyTable, missLine, 5);
 }
 void BM_ScanLeadingWordsTable(benchmark::State& state) {
     scanTable(state, leadingWordsTable, missLine);

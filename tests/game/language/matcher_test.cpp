@@ -123,14 +123,19 @@ TEST(Matcher, CaptureThatWouldOverflowIsCutAtItsCapacity) {
     EXPECT_EQ(capture.length(), 133u);
 }
 
-TEST(Matcher, RecursionDepthIsTheTextsWordsPlusOne) {
+// However long the text, a wildcard walks it in one level.
+TEST(Matcher, RecursionDepthIsThePatternsWordsPlusOne) {
     std::string line = "Z";
     for (int i = 0; i < 67; ++i) line += " Z";
     WordsText capture;
     MatchProbe probe;
     EXPECT_FALSE(matchPattern("* YES", line.c_str(), capture, probe));
-    EXPECT_EQ(probe.deepest, 69);
+    EXPECT_EQ(probe.deepest, 1);  // YES is told from each Z without a level of its own
     EXPECT_EQ(probe.depth, 0);
+
+    MatchProbe matched;
+    EXPECT_TRUE(matchPattern("> Z Z", line.c_str(), capture, matched));
+    EXPECT_EQ(matched.deepest, 4);
 
     MatchProbe literal;
     EXPECT_FALSE(matchPattern("YES *", line.c_str(), capture, literal));
