@@ -41,6 +41,16 @@ WARNINGS := 'warning:|CMake Warning'
 # A comma inside a $(call) argument.
 , := ,
 
+# Ninja builds the libraries side by side where the Makefiles generator takes them one after
+# another; a tree that is already configured keeps its generator. Ninja takes no jobs from
+# make's job server: the trees' Ninja builds take turns (the project folder is their lock),
+# each with $(JOBS) jobs, while their configuring still runs side by side.
+NINJA := $(shell command -v ninja 2>/dev/null)
+generator = $(if $(wildcard $(1)/CMakeCache.txt),,$(if $(NINJA),-G Ninja))
+uses_ninja = [ -f $(1)/build.ninja ]
+build_tree = if $(call uses_ninja,$(1)); then flock $(CURDIR) cmake --build $(1) -j$(JOBS) $(2); \
+             else cmake --build $(1) $(2); fi
+
 # emscripten's node tools look for acorn among Debian's node modules.
 WEB_ENV := NODE_PATH=/usr/share/nodejs
 
@@ -62,7 +72,7 @@ setup-test:
 play-build: setup-play
 	@rm -f $(BUILD)/make.log
 	@$(call step,Configuring $(BUILD),$(BUILD)/make.log,cmake -S . -B $(BUILD) \
-	  $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF))
+	  $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF) $(call generator,$(BUILD)))
 	@$(call step,Building the programs$(,) the tool and the program disk,$(BUILD)/make.log,\
 	  cmake --build $(BUILD) -j$(JOBS) --target quizzatron progcopy knowfile program_disk)
 
@@ -70,14 +80,16 @@ play: play-build
 	@echo "Starting $(BUILD)/bin/quizzatron (Ctrl+F4 puts the data disk in, and the Zorvane disk back)"
 	@"$(BUILD)/bin/quizzatron"
 
-# The trees build side by side; each `cmake --build` takes its jobs from make's job server.
-# The browser edition comes after them: its program disk and font are $(BUILD)'s.
+# The trees are configured side by side and built as NINJA above says (with the Makefiles
+# generator side by side, each `cmake --build` taking its jobs from make's job server).
+# The browser edition comes after them: its program disk and font are $(BUILD)'s. Its page
+# test plays it once, beside $(BUILD)'s game: the release tree leaves that test out.
 test: setup-test
 	@$(MAKE) --no-print-directory -j$(JOBS) trees
 	@$(MAKE) --no-print-directory web-for-test
 	$(CTEST) --test-dir $(BUILD)
 	$(SANITIZER_OPTIONS) $(CTEST) --test-dir $(SANITIZED)
-	$(CTEST) --test-dir $(RELEASE)
+	$(CTEST) --test-dir $(RELEASE) -E '^web_page$$'
 	@$(MAKE) --no-print-directory lintian
 
 trees: tree-build tree-sanitized tree-release tree-clang tree-package
@@ -87,8 +99,9 @@ trees: tree-build tree-sanitized tree-release tree-clang tree-package
 # build must also be free of any other warning (the linker's, CMake's).
 define tree
 	@rm -f $(1)/make.log
-	@$(call step,Configuring $(1),$(1)/make.log,$(3) cmake -S . -B $(1) -DQZ_WERROR=ON $(2))
-	+@$(call step,Building $(1),$(1)/make.log,cmake --build $(1))
+	@$(call step,Configuring $(1),$(1)/make.log,$(3) cmake -S . -B $(1) -DQZ_WERROR=ON $(2) \
+	  $(call generator,$(1)))
+	+@$(call step,Building $(1),$(1)/make.log,$(call build_tree,$(1)))
 	@if grep -E $(WARNINGS) $(1)/make.log; then echo "failed: $(1) built with warnings"; exit 1; fi
 endef
 
@@ -138,7 +151,8 @@ web: play-build
 web-build:
 	@rm -f $(WEB)/make.log
 	@$(call step,Configuring $(WEB),$(WEB)/make.log,$(WEB_ENV) emcmake cmake -S . -B $(WEB) \
-	  -DCMAKE_BUILD_TYPE=MinSizeRel -DQZ_WERROR=ON -DQZ_NATIVE_BUILD=$(abspath $(BUILD)))
+	  -DCMAKE_BUILD_TYPE=MinSizeRel -DQZ_WERROR=ON -DQZ_NATIVE_BUILD=$(abspath $(BUILD)) \
+	  $(call generator,$(WEB)))
 	@$(call step,Building $(WEB),$(WEB)/make.log,$(WEB_ENV) cmake --build $(WEB) -j$(JOBS))
 	@echo "The browser edition is in $(WEB)/web/"
 
@@ -167,7 +181,8 @@ lintian:
 # than 0 or reports an error (google-benchmark's "ERROR OCCURRED").
 bench: setup-test
 	@rm -f $(BUILD)/make.log
-	@$(call step,Configuring $(BUILD),$(BUILD)/make.log,cmake -S . -B $(BUILD) -DQZ_BENCH=ON)
+	@$(call step,Configuring $(BUILD),$(BUILD)/make.log,cmake -S . -B $(BUILD) -DQZ_BENCH=ON \
+	  $(call generator,$(BUILD)))
 	@$(call step,Building $(BUILD),$(BUILD)/make.log,cmake --build $(BUILD) -j$(JOBS))
 	@missed=""; for b in $(BUILD)/bench/bench_*; do \
 	  case "$$b" in *.log|*.status) continue;; esac; [ -x "$$b" ] || continue; \

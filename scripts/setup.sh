@@ -3,7 +3,7 @@
 # directly, otherwise through sudo when it needs no password. Where it cannot install, it
 # prints the command to run and fails.
 #
-#   scripts/setup.sh play      building and playing: the compiler, CMake, libpng, SDL2
+#   scripts/setup.sh play      building and playing: the compiler, CMake, Ninja, libpng, SDL2
 #   scripts/setup.sh package   and the tools that build and check the Debian package
 #   scripts/setup.sh web       and emscripten and node, for the browser edition
 #   scripts/setup.sh test      and the test and benchmark libraries, the validators of the
@@ -13,7 +13,7 @@
 set -euo pipefail
 
 goal=${1:-test}
-play=(build-essential cmake pkg-config libpng-dev libsdl2-dev libx11-dev)
+play=(build-essential cmake ninja-build pkg-config libpng-dev libsdl2-dev libx11-dev)
 package=(dpkg-dev file lintian)
 test=(libgtest-dev libgmock-dev libbenchmark-dev libexpat1-dev desktop-file-utils appstream xvfb)
 # emscripten's node tools need acorn from node-acorn.
