@@ -4,8 +4,8 @@
 #include <emscripten.h>
 
 #include <array>
+#include <cstdio>
 #include <exception>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <span>
@@ -184,7 +184,7 @@ int hostMain(const ProgramInfo& info, const Program& program, int, char**) {
     try {
         status = runProgram(settings, program);
     } catch (const std::exception& e) {
-        std::cerr << "internal error: " << e.what() << '\n';
+        std::fprintf(stderr, "internal error: %s\n", e.what());
     }
     page::programEnded(status);
     return status;

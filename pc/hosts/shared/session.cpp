@@ -7,11 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <optional>
-#include <sstream>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -24,6 +21,13 @@
 #include "pc/hosts/shared/screenread.h"
 #include "pc/hosts/shared/session_writers.h"
 #include "pc/hosts/shared/tone.h"
+
+// The browser edition takes no key script: its reading (and the streams under it) is left out.
+#ifndef QZ_NO_KEY_SCRIPT
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#endif
 
 namespace pc {
 
@@ -38,6 +42,11 @@ constexpr double kVirtualJoinSamples = 1e-6;
 
 std::string describeErrno(int err) {
     return std::strerror(err);
+}
+
+// Standard error through stdio, which is unbuffered as the program's own writes are.
+void writeError(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
 std::string diskTraceLine(const Drive& drive) {
@@ -56,6 +65,7 @@ bool canWrite(const std::string& path, int& err) {
     return true;
 }
 
+#ifndef QZ_NO_KEY_SCRIPT
 // The script's name in messages.
 std::string scriptLabel(const Settings& settings) {
     return settings.keysPath && !settings.keysText ? "PC_KEYS=" + *settings.keysPath
@@ -117,6 +127,8 @@ std::unique_ptr<std::filebuf> openScriptFile(const std::string& path, int& err) 
     return file;
 }
 
+#endif
+
 // The host side of one run: the devices' port, and everything around the program.
 class Session final : public HostPort {
   public:
@@ -148,11 +160,13 @@ class Session final : public HostPort {
     Settings settings_;
     bool forTest_ = false;  // the result carries the trace and standard error
     // The key script, read as the program takes its keys.
+#ifndef QZ_NO_KEY_SCRIPT
     std::unique_ptr<std::streambuf> scriptSource_;
     std::unique_ptr<KeyScriptReader> script_;
-    std::optional<ScriptItem> itemAhead_;  // read, not yet taken
     bool scriptEnded_ = false;
-    std::size_t nextItem_ = 0;   // the script's items taken so far
+#endif
+    std::optional<ScriptItem> itemAhead_;  // read, not yet taken
+    std::size_t nextItem_ = 0;             // the script's items taken so far
     std::string scriptFailure_;  // the message when the script turned out bad during the run
     bool scripted_ = false;
     std::unique_ptr<Display> display_;    // null for DisplayKind::None
@@ -233,6 +247,10 @@ void Session::recordBurst(double startSeconds, int halfPeriod, int periods) {
 // fault in it stops the program before it starts; a pipe or a device (which may never end)
 // is read only as far as the program takes keys. Returns 0, or 2 after the message.
 int Session::openScript() {
+#ifdef QZ_NO_KEY_SCRIPT
+    writeError("PC_KEYS: no key script in this edition\n");
+    return 2;
+#else
     std::optional<std::string> fault;
     if (settings_.keysText) {
         std::stringbuf whole{*settings_.keysText, std::ios::in};
@@ -253,23 +271,27 @@ int Session::openScript() {
             file = openScriptFile(path, err);
         }
         if (!file) {
-            std::cerr << unreadableScript(path, err) << '\n';
+            writeError(unreadableScript(path, err) + '\n');
             return 2;
         }
         scriptSource_ = std::move(file);
     }
     if (fault) {
-        std::cerr << *fault << '\n';
+        writeError(*fault + '\n');
         return 2;
     }
     script_ = std::make_unique<KeyScriptReader>(*scriptSource_);
     return 0;
+#endif
 }
 
 // The next item of the script, read when it is first needed; null at the script's end. A
 // script that could not be checked before the run may turn out bad here: the run ends.
 const ScriptItem* Session::peekItem() {
     if (itemAhead_) return &*itemAhead_;
+#ifdef QZ_NO_KEY_SCRIPT
+    return nullptr;
+#else
     if (scriptEnded_ || !script_) return nullptr;
     ScriptItem item;
     KeyScriptReader::Next next = KeyScriptReader::Next::Error;
@@ -295,6 +317,7 @@ const ScriptItem* Session::peekItem() {
     }
     scriptFailure_ = scriptErrorLine(settings_, script_->error());
     throw ProgramExit{2};
+#endif
 }
 
 ScriptItem Session::takeItem() {
@@ -314,24 +337,24 @@ int Session::prepare(bool keepTrace, std::span<const HostChoice> hosts) {
         trace_ = std::make_unique<TraceWriter>();
         if (keepTrace) trace_->keepInMemory();
         if (settings_.tracePath && !trace_->openFile(*settings_.tracePath)) {
-            std::cerr << "PC_TRACE=" << *settings_.tracePath
-                      << ": cannot be written: " << describeErrno(errno) << '\n';
+            writeError("PC_TRACE=" + *settings_.tracePath +
+                       ": cannot be written: " + describeErrno(errno) + '\n');
             return 2;
         }
     }
     if (settings_.wavPath) {
         wav_ = std::make_unique<WavWriter>();
         if (!wav_->open(*settings_.wavPath)) {
-            std::cerr << "PC_WAV=" << *settings_.wavPath
-                      << ": cannot be written: " << describeErrno(errno) << '\n';
+            writeError("PC_WAV=" + *settings_.wavPath +
+                       ": cannot be written: " + describeErrno(errno) + '\n');
             return 2;
         }
     }
     if (settings_.screenshotPath) {
         int err = 0;
         if (!canWrite(*settings_.screenshotPath, err)) {
-            std::cerr << "PC_SCREENSHOT=" << *settings_.screenshotPath
-                      << ": cannot be written: " << describeErrno(err) << '\n';
+            writeError("PC_SCREENSHOT=" + *settings_.screenshotPath +
+                       ": cannot be written: " + describeErrno(err) + '\n');
             return 2;
         }
     }
@@ -345,7 +368,8 @@ int Session::prepare(bool keepTrace, std::span<const HostChoice> hosts) {
             liveTrace_ = display_ && settings_.tracePath;
             return display_ ? 0 : 2;
         }
-        std::cerr << "PC_DISPLAY=" << hostRow(kind).name << ": not available in this run\n";
+        writeError(std::string("PC_DISPLAY=") + hostRow(kind).name +
+                   ": not available in this run\n");
         return 2;
     };
     const bool fallback = settings_.display == DisplayKind::Window && settings_.terminalFallback;
@@ -362,16 +386,16 @@ bool Session::finishOutputs(const Machine& m, int status) {
     if (trace_) {
         trace_->line("exit " + std::to_string(status));
         if (!trace_->flush()) {
-            std::cerr << "PC_TRACE=" << *settings_.tracePath << ": writing failed\n";
+            writeError("PC_TRACE=" + *settings_.tracePath + ": writing failed\n");
             complete = false;
         }
     }
     if (settings_.screenshotPath && !writeFramePng(m.video.frame, *settings_.screenshotPath)) {
-        std::cerr << "PC_SCREENSHOT=" << *settings_.screenshotPath << ": writing failed\n";
+        writeError("PC_SCREENSHOT=" + *settings_.screenshotPath + ": writing failed\n");
         complete = false;
     }
     if (wav_ && !wav_->finish()) {
-        std::cerr << "PC_WAV=" << *settings_.wavPath << ": writing failed\n";
+        writeError("PC_WAV=" + *settings_.wavPath + ": writing failed\n");
         complete = false;
     }
     return complete;
@@ -393,8 +417,8 @@ int Session::run(const Program& program, RunResult* result) {
     }
     // The window or terminal goes first, so that the terminal is itself again.
     display_.reset();
-    if (!forTest_) std::cerr << heldError_ << std::flush;
-    if (!scriptFailure_.empty()) std::cerr << scriptFailure_ << '\n';
+    if (!forTest_) writeError(heldError_);
+    if (!scriptFailure_.empty()) writeError(scriptFailure_ + '\n');
     dosCloseAll(m);
 
     const bool complete = finishOutputs(m, status);
@@ -473,7 +497,7 @@ void Session::writeStandardError(std::string_view text) {
     if (display_ || forTest_) {
         heldError_ += text;
     } else {
-        std::cerr << text << std::flush;
+        writeError(text);
     }
 }
 

@@ -8,15 +8,19 @@
 
 namespace pc {
 
+TraceWriter::~TraceWriter() {
+    if (file_) std::fclose(file_);
+}
+
 bool TraceWriter::openFile(const std::string& path) {
-    file_.open(path, std::ios::binary | std::ios::trunc);
-    toFile_ = file_.is_open();
-    return toFile_;
+    file_ = std::fopen(path.c_str(), "wb");
+    return file_ != nullptr;
 }
 
 void TraceWriter::line(std::string_view text) {
-    if (toFile_) {
-        file_ << text << '\n';
+    if (file_ && !failed_) {
+        failed_ = std::fwrite(text.data(), 1, text.size(), file_) != text.size() ||
+                  std::fputc('\n', file_) == EOF;
     }
     if (keep_) {
         text_ += text;
@@ -25,9 +29,9 @@ void TraceWriter::line(std::string_view text) {
 }
 
 bool TraceWriter::flush() {
-    if (!toFile_) return true;
-    file_.flush();
-    return static_cast<bool>(file_);
+    if (!file_) return true;
+    if (!failed_) failed_ = std::fflush(file_) != 0;
+    return !failed_;
 }
 
 namespace {

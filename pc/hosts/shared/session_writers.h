@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +13,11 @@ namespace pc {
 // The trace: one event a line, to a file, to memory, or both.
 class TraceWriter {
   public:
+    TraceWriter() = default;
+    TraceWriter(const TraceWriter&) = delete;
+    TraceWriter& operator=(const TraceWriter&) = delete;
+    ~TraceWriter();
+
     // Truncates the file; false when it cannot be written.
     bool openFile(const std::string& path);
     void keepInMemory() { keep_ = true; }
@@ -23,8 +27,8 @@ class TraceWriter {
     const std::string& text() const { return text_; }
 
   private:
-    std::ofstream file_;
-    bool toFile_ = false;
+    std::FILE* file_ = nullptr;
+    bool failed_ = false;
     bool keep_ = false;
     std::string text_;
 };
