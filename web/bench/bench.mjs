@@ -12,7 +12,13 @@ const [folder, executablePath] = process.argv.slice(2);
 const work = process.env.QZ_WORK;
 const say = (text) => console.log(text);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const missed = [];
+const goal = (what, met) => {
+  if (!met) missed.push(what);
+  return met ? '' : '  MISSED';
+};
 
+const kTransferGoalKB = 120;
 // Transfer: every file of the folder (the page's modules in page/ too) as a server gzips it.
 let total = 0;
 const files = readdirSync(folder, { recursive: true, withFileTypes: true })
@@ -24,7 +30,8 @@ for (const name of files.sort()) {
   total += zipped;
   say(`transfer  ${name.padEnd(18)} ${String(bytes.length).padStart(7)} B, gzip ${zipped} B`);
 }
-say(`transfer  all files gzip ${(total / 1024).toFixed(1)} KB (goal: at most 200 KB)`);
+say(`transfer  all files gzip ${(total / 1024).toFixed(1)} KB (goal: at most ${kTransferGoalKB} KB)` +
+    goal('transfer', total <= kTransferGoalKB * 1024));
 
 const { server, url } = await serve(folder);
 try {
@@ -40,9 +47,11 @@ try {
     await page.close();
   }
   const later = firstFrames.slice(1);
+  const kFreshGoalMs = 80;
   say(`first frame  fresh profile ${firstFrames[0].toFixed(0)} ms; cold cache, 10 loads: ` +
       `median ${median(later).toFixed(0)} ms, worst ${Math.max(...later).toFixed(0)} ms ` +
-      '(goal: within 250 ms)');
+      `(goal: fresh profile within ${kFreshGoalMs} ms, every load within 250 ms)` +
+      goal('first frame', firstFrames[0] <= kFreshGoalMs && Math.max(...later) <= 250));
 
   // Tones: the keys that make the program think, each timed from the key press to the
   // program's next wait, against the length of the bursts played meanwhile.
@@ -93,6 +102,10 @@ try {
   await chromium.close();
 } finally {
   server.close();
+}
+if (missed.length > 0) {
+  say(`bench-web: goals missed: ${missed.join(', ')}`);
+  process.exitCode = 1;
 }
 
 function processTree(root) {
