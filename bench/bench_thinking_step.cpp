@@ -20,11 +20,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -304,6 +304,19 @@ std::string xdotoolName(char key) {
     return key == '\n' ? "Return" : std::string(1, key);
 }
 
+// What one sleep and wake-up costs on this machine, the floor under every host's step: the
+// processor time of this thread over short sleeps, each.
+double wakeUpMicros() {
+    constexpr int kSleeps = 50;
+    timespec before{}, after{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+    for (int i = 0; i < kSleeps; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+    const double nanoseconds = static_cast<double>(after.tv_sec - before.tv_sec) * 1e9 +
+                               static_cast<double>(after.tv_nsec - before.tv_nsec);
+    return nanoseconds / 1e3 / kSleeps;
+}
+
 void quietStandardError() {
     const int quiet = open("/dev/null", O_WRONLY);
     dup2(quiet, 2);
@@ -422,8 +435,10 @@ int main(int argc, char** argv) {
                     stepMissed || shareMissed ? "  MISSED" : "");
         std::fflush(stdout);
     }
-    std::printf("goals: %.0f us a step in every host; the window with sound on %.1f %% of a core\n",
-                kStepGoalMicros, kWindowShareGoal);
+    std::printf(
+        "goals: %.0f us a step in every host; the window with sound on %.1f %% of a core\n"
+        "floor: one sleep and wake-up costs %.1f us of processor time here\n",
+        kStepGoalMicros, kWindowShareGoal, wakeUpMicros());
     fs::remove_all(dir);
     stopXvfb(xvfb);
     return failed || missed ? 1 : 0;
