@@ -47,9 +47,8 @@ WARNINGS := 'warning:|CMake Warning'
 # each with $(JOBS) jobs, while their configuring still runs side by side.
 NINJA := $(shell command -v ninja 2>/dev/null)
 generator = $(if $(wildcard $(1)/CMakeCache.txt),,$(if $(NINJA),-G Ninja))
-uses_ninja = [ -f $(1)/build.ninja ]
-build_tree = if $(call uses_ninja,$(1)); then flock $(CURDIR) cmake --build $(1) -j$(JOBS) $(2); \
-             else cmake --build $(1) $(2); fi
+build_tree = if [ -f $(1)/build.ninja ]; then flock $(CURDIR) cmake --build $(1) -j$(JOBS); \
+             else cmake --build $(1); fi
 
 # emscripten's node tools look for acorn among Debian's node modules.
 WEB_ENV := NODE_PATH=/usr/share/nodejs
