@@ -20,7 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "xvfb.h"
+#include "bench/driven.h"
+#include "tests/support/xvfb.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -28,22 +29,6 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr double kGoalMs = 5;
-
-// Any pixel that is not black on lines through every text row of the screen.
-bool screenShowsSomething(Display* x, int width, int height) {
-    const Window root = DefaultRootWindow(x);
-    for (int row = 0; row < 25; ++row) {
-        const int y = (row * 8 + 4) * height / 200;
-        XImage* image =
-            XGetImage(x, root, 0, y, static_cast<unsigned>(width), 1, AllPlanes, ZPixmap);
-        if (!image) continue;
-        bool lit = false;
-        for (int i = 0; i < width && !lit; ++i) lit = (XGetPixel(image, i, 0) & 0xFFFFFF) != 0;
-        XDestroyImage(image);
-        if (lit) return true;
-    }
-    return false;
-}
 
 bool screenIsBlack(Display* x, int width, int height) {
     return !screenShowsSomething(x, width, height);

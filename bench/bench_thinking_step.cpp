@@ -32,8 +32,9 @@
 #include <thread>
 #include <vector>
 
+#include "bench/driven.h"
 #include "pc/devices/speaker.h"
-#include "xvfb.h"
+#include "tests/support/xvfb.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -82,20 +83,6 @@ struct Probe {
 
 double since(Clock::time_point t) {
     return std::chrono::duration<double>(Clock::now() - t).count();
-}
-
-int run(const std::vector<std::string>& args) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // The trace is written out at each wait for a key: its screens count the waits.
@@ -288,10 +275,6 @@ struct Drain {
     }
 };
 
-bool haveCommand(const char* name) {
-    return run({"sh", "-c", std::string("command -v ") + name + " >/dev/null"}) == 0;
-}
-
 bool haveSoundOutput() {
     if (std::getenv("SDL_AUDIODRIVER")) return true;
     if (fs::exists("/dev/snd")) return true;
@@ -353,12 +336,12 @@ int main(int argc, char** argv) {
                 std::printf("%-12s skipped: no X display and no Xvfb\n", name.c_str());
                 continue;
             }
-            run({"xdotool", "mousemove", "800", "600"});
+            runCommand({"xdotool", "mousemove", "800", "600"});
             Host host{name.c_str(),
                       {{"PC_DISPLAY", "window"}, {"PC_SOUND", name == "window-on" ? "on" : "off"}},
                       quietStandardError,
                       [](char key) {
-                          run({"xdotool", "key", xdotoolName(key)});
+                          runCommand({"xdotool", "key", xdotoolName(key)});
                       }};
             figures = playHost(host, dir);
         } else if (name == "terminal") {

@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/driven.h"
 #include "pc/devices/speaker.h"
 #include "tests/support/xvfb.h"
 
@@ -56,24 +57,6 @@ double processorSeconds(pid_t pid) {
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-int run(const std::vector<std::string>& args) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-bool haveCommand(const char* name) {
-    return run({"sh", "-c", std::string("command -v ") + name + " >/dev/null"}) == 0;
-}
-
 // The trace of a window run is written out at each wait for a key: its screens tell how
 // many waits there have been.
 struct TraceWatch {
@@ -93,22 +76,6 @@ struct TraceWatch {
         return false;
     }
 };
-
-// Any pixel that is not black on lines through every text row of a 1600 x 1200 picture.
-bool screenShowsSomething(Display* x, int width, int height) {
-    const Window root = DefaultRootWindow(x);
-    for (int row = 0; row < 25; ++row) {
-        const int y = (row * 8 + 4) * height / 200;
-        XImage* image =
-            XGetImage(x, root, 0, y, static_cast<unsigned>(width), 1, AllPlanes, ZPixmap);
-        if (!image) continue;
-        bool lit = false;
-        for (int i = 0; i < width && !lit; ++i) lit = (XGetPixel(image, i, 0) & 0xFFFFFF) != 0;
-        XDestroyImage(image);
-        if (lit) return true;
-    }
-    return false;
-}
 
 struct Outcome {
     bool ok = false;
@@ -156,11 +123,11 @@ Outcome playOnce(const fs::path& disk, bool soundOff, Display* x, int width, int
     int waits = 1;
     const auto type = [&](const char* key) {
         if (!watch.waitFor(waits, 20)) return false;
-        run({"xdotool", "key", key});
+        runCommand({"xdotool", "key", key});
         ++waits;
         return true;
     };
-    run({"xdotool", "mousemove", std::to_string(width / 2), std::to_string(height / 2)});
+    runCommand({"xdotool", "mousemove", std::to_string(width / 2), std::to_string(height / 2)});
     bool ok = type("Return");
     for (const char* key : {"G", "A", "M", "E", "S", "Return", "Return"}) ok = ok && type(key);
     std::vector<int> thinkingWaits;
@@ -169,7 +136,7 @@ Outcome playOnce(const fs::path& disk, bool soundOff, Display* x, int width, int
         if (!ok) break;
         const double cpu = processorSeconds(pid);
         const auto t = Clock::now();
-        run({"xdotool", "key", "Return"});
+        runCommand({"xdotool", "key", "Return"});
         ++waits;
         ok = watch.waitFor(waits, 60);
         outcome.thinkingSeconds += since(t);

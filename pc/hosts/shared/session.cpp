@@ -368,7 +368,7 @@ int Session::prepare(bool keepTrace, std::span<const HostChoice> hosts) {
             liveTrace_ = display_ && settings_.tracePath;
             return display_ ? 0 : 2;
         }
-        writeError(std::string("PC_DISPLAY=") + hostRow(kind).name +
+        writeError("PC_DISPLAY=" + std::string(hostRow(kind).name) +
                    ": not available in this run\n");
         return 2;
     };
