@@ -20,9 +20,10 @@ int bareWindow(int width, int height) {
     if (!surface) return 1;
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0x55, 0xFF, 0xFF));
     SDL_UpdateWindowSurface(window);
+    // A signal that comes between two waits is seen at the next turn.
     for (;;) {
         SDL_Event event;
-        if (SDL_WaitEvent(&event) && event.type == SDL_QUIT) break;
+        if (SDL_WaitEventTimeout(&event, 100) && event.type == SDL_QUIT) break;
     }
     SDL_DestroyWindow(window);
     SDL_Quit();

@@ -88,7 +88,16 @@ Started startAndWatch(const std::vector<std::string>& args, const fs::path& disk
 
 void stop(Display* x, int width, int height, pid_t pid) {
     kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+    // One that does not end within two seconds is ended for it.
+    bool ended = false;
+    for (int i = 0; i < 200 && !ended; ++i) {
+        ended = waitpid(pid, nullptr, WNOHANG) == pid;
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
     // The next start is timed from a black screen.
     for (int i = 0; i < 1000 && !screenIsBlack(x, width, height); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
