@@ -20,6 +20,9 @@ const goal = (what, met) => {
 
 const kTransferGoalKB = 120;
 // Transfer: every file of the folder (the page's modules in page/ too) as a server gzips it.
+// The goal is for what the page fetches when it opens; the rest (the workshop) comes when
+// asked for.
+const gzipped = new Map();
 let total = 0;
 const files = readdirSync(folder, { recursive: true, withFileTypes: true })
   .filter((entry) => entry.isFile())
@@ -28,24 +31,35 @@ for (const name of files.sort()) {
   const bytes = readFileSync(join(folder, name));
   const zipped = gzipSync(bytes, { level: 9 }).length;
   total += zipped;
+  gzipped.set(name, zipped);
   say(`transfer  ${name.padEnd(18)} ${String(bytes.length).padStart(7)} B, gzip ${zipped} B`);
 }
-say(`transfer  all files gzip ${(total / 1024).toFixed(1)} KB (goal: at most ${kTransferGoalKB} KB)` +
-    goal('transfer', total <= kTransferGoalKB * 1024));
+say(`transfer  all files gzip ${(total / 1024).toFixed(1)} KB`);
 
 const { server, url } = await serve(folder);
 try {
   // First frame: a fresh profile (its storage not yet made) and then loads with the cache off.
   const chromium = await openBrowser({ work, executablePath });
   const firstFrames = [];
+  const fetched = new Set();
   for (let load = 0; load < 11; ++load) {
     const page = await chromium.browser.newPage();
     await page.setCacheEnabled(false);
+    if (load === 0) {
+      page.on('request', (request) => {
+        const path = new URL(request.url()).pathname.slice(1);
+        fetched.add(path === '' ? 'index.html' : path);
+      });
+    }
     await page.goto(url);
     await page.waitForFunction(() => window.quizzatronPage.firstFrame !== null);
     firstFrames.push(await page.evaluate(() => window.quizzatronPage.firstFrame));
     await page.close();
   }
+  const opening = [...fetched].reduce((sum, name) => sum + (gzipped.get(name) || 0), 0);
+  say(`transfer  the page as it opens (${fetched.size} files) gzip ` +
+      `${(opening / 1024).toFixed(1)} KB (goal: at most ${kTransferGoalKB} KB)` +
+      goal('transfer', opening <= kTransferGoalKB * 1024));
   const later = firstFrames.slice(1);
   const kFreshGoalMs = 80;
   say(`first frame  fresh profile ${firstFrames[0].toFixed(0)} ms; cold cache, 10 loads: ` +
