@@ -22,7 +22,9 @@
 #include "pc/hosts/browser/page.h"
 #include "pc/hosts/shared/display.h"
 #include "pc/hosts/shared/plain_text.h"
+#include "pc/hosts/shared/screenread.h"
 #include "pc/hosts/shared/session.h"
+#include "pc/hosts/shared/text_reading.h"
 #include "pc/hosts/shared/tone.h"
 #include "pc/run.h"
 
@@ -58,6 +60,7 @@ MemoryDisk* pageDisk(int index) {
 // much of the last one's end follows it without a gap: the program wakes from its sleep a
 // little late, and the sound device still holds that much.
 constexpr double kJoinMs = 20;
+constexpr std::uint8_t kEnterCode = 13;
 
 bool isKeyEvent(int event) {
     return event >= 0 && event < page::kDriveAction;
@@ -69,6 +72,7 @@ Key keyOfEvent(int event) {
 
 class BrowserDisplay final : public Display {
   public:
+    BrowserDisplay() : reader_(TextOptions{}) {}
     void show(Machine& m) override;
     std::optional<Key> waitKey(Machine& m) override;
     std::vector<Key> pollKeys(Machine& m) override;
@@ -79,6 +83,9 @@ class BrowserDisplay final : public Display {
   private:
     void act(Machine& m, int event);
 
+    // The page's live region and Text view say what the text host would.
+    TextReader reader_;
+    SpeakerReading speaker_;
     std::vector<std::uint8_t> rgba_ = std::vector<std::uint8_t>(kScreenWidth * kScreenHeight * 4);
     int shownDisk_ = -2;
     std::vector<std::int16_t> samples_;
@@ -121,9 +128,15 @@ std::optional<Key> BrowserDisplay::waitKey(Machine& m) {
     // A wait for a key ends a run of sound: the next burst starts when it is asked for.
     soundEnd_ = -1e12;
     show(m);
+    const bool thought = speaker_.atWait(m.video.frame);
+    page::say(reader_.atWait(readScreenCells(m.video.frame), thought));
     for (;;) {
         const int event = page::nextEvent();
-        if (isKeyEvent(event)) return keyOfEvent(event);
+        if (isKeyEvent(event)) {
+            const Key key = keyOfEvent(event);
+            reader_.typedKey(key.code == kEnterCode);
+            return key;
+        }
         if (event < 0) return std::nullopt;
         act(m, event);
     }
@@ -148,6 +161,9 @@ void BrowserDisplay::playBurst(Machine& m, int halfPeriod, int periods, bool blo
         soundEnd_ = now;
         phase_ = 0;
     }
+    const SpeakerReading::Heard heard = speaker_.burst(halfPeriod, m.video.frame);
+    if (heard.refusedKey) reader_.refusedKey();
+    if (heard.thinking) page::say(reader_.atThinking(readScreenCells(m.video.frame)));
     samples_.clear();
     appendCachedBurst(tones_, halfPeriod, periods, phase_, samples_);
     page::queueSound(samples_, restart);

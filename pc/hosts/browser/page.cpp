@@ -32,6 +32,9 @@ EM_JS(void, qz_disk_file, (const char* name, int nameLength, const std::uint8_t*
                            int length), {
     Module.page.diskFile(UTF8ToString(name, nameLength), HEAPU8.slice(bytes, bytes + length));
 });
+EM_JS(void, qz_say, (const char* text, int length), {
+    if (Module.page.say) Module.page.say(UTF8ToString(text, length));
+});
 EM_JS(void, qz_program_ended, (int status), {
     Module.page.programEnded(status);
 });
@@ -74,6 +77,10 @@ void diskChanged(int disk) {
 void diskFile(std::string_view name, std::span<const std::uint8_t> bytes) {
     qz_disk_file(name.data(), static_cast<int>(name.size()), bytes.data(),
                  static_cast<int>(bytes.size()));
+}
+
+void say(std::string_view text) {
+    if (!text.empty()) qz_say(text.data(), static_cast<int>(text.size()));
 }
 
 void programEnded(int status) {

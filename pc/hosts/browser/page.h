@@ -35,6 +35,8 @@ void showDrive(int disk);
 void diskChanged(int disk);
 // One file of a disk that the page asked to read.
 void diskFile(std::string_view name, std::span<const std::uint8_t> bytes);
+// The screen's new text, as a person who cannot see it is told it (whole lines).
+void say(std::string_view text);
 // The program has ended with this status.
 void programEnded(int status);
 

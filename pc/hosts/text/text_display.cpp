@@ -23,7 +23,7 @@
 #include "pc/devices/speaker.h"
 #include "pc/hosts/shared/screenread.h"
 #include "pc/hosts/text/text_input.h"
-#include "pc/hosts/text/text_reading.h"
+#include "pc/hosts/shared/text_reading.h"
 
 namespace pc {
 

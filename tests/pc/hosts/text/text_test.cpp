@@ -14,7 +14,7 @@
 #include "pc/devices/video.h"
 #include "pc/hosts/shared/screenread.h"
 #include "pc/hosts/text/text_input.h"
-#include "pc/hosts/text/text_reading.h"
+#include "pc/hosts/shared/text_reading.h"
 #include "tests/support/run_built.h"
 #include "tests/support/scratch_disk.h"
 

@@ -1,4 +1,4 @@
-#include "pc/hosts/text/text_reading.h"
+#include "pc/hosts/shared/text_reading.h"
 
 #include <algorithm>
 #include <array>

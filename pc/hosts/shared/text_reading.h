@@ -1,6 +1,6 @@
-// Internal to the text host: the screen read as a conversation. Rows that the message
-// writer only wrapped are joined, the line being typed is told apart by the line input's
-// cursor, and only what changed from one wait to the next is said again.
+// The screen read as a conversation, by the hosts that say it in words (text, browser). Rows
+// that the message writer only wrapped are joined, the line being typed is told apart by the
+// line input's cursor, and only what changed from one wait to the next is said again.
 #pragma once
 
 #include <string>
