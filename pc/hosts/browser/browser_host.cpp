@@ -60,7 +60,6 @@ MemoryDisk* pageDisk(int index) {
 // much of the last one's end follows it without a gap: the program wakes from its sleep a
 // little late, and the sound device still holds that much.
 constexpr double kJoinMs = 20;
-constexpr std::uint8_t kEnterCode = 13;
 
 bool isKeyEvent(int event) {
     return event >= 0 && event < page::kDriveAction;
@@ -72,7 +71,7 @@ Key keyOfEvent(int event) {
 
 class BrowserDisplay final : public Display {
   public:
-    BrowserDisplay() : reader_(TextOptions{}) {}
+    BrowserDisplay() : reader_(TextOptions{.speech = true}) {}
     void show(Machine& m) override;
     std::optional<Key> waitKey(Machine& m) override;
     std::vector<Key> pollKeys(Machine& m) override;
@@ -134,7 +133,7 @@ std::optional<Key> BrowserDisplay::waitKey(Machine& m) {
         const int event = page::nextEvent();
         if (isKeyEvent(event)) {
             const Key key = keyOfEvent(event);
-            reader_.typedKey(key.code == kEnterCode);
+            reader_.typedKey(key);
             return key;
         }
         if (event < 0) return std::nullopt;

@@ -63,7 +63,8 @@ constexpr SettingHelp kSettingsHelp[] = {
     {"PC_SOUND", "off mutes the speaker; on makes the text host ring for a refused key"},
     {"PC_TEXT",
      "the text host's options, separated by commas: nothinking, nobeep (leave out those "
-     "notes), echo, noecho (say the typed line or not)"},
+     "notes), echo, noecho (say the typed line or not), speech (the reading for the ear: "
+     "sentence case, Y/N said as yes or no)"},
     {"XDG_DATA_HOME", "where the data disk's folder is made (by default ~/.local/share)"},
 };
 

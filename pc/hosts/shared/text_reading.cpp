@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <string_view>
 
@@ -113,7 +114,152 @@ bool cellDiffers(const FrameBuffer& a, const FrameBuffer& b, int row, int column
     return false;
 }
 
+bool isUpper(char c) {
+    return c >= 'A' && c <= 'Z';
+}
+bool isLower(char c) {
+    return c >= 'a' && c <= 'z';
+}
+bool isAlnum(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0;
+}
+
+// The text before `end` closes a sentence: . ! or ?, then perhaps closing quotes or brackets.
+bool closesSentence(std::string_view text, std::size_t end) {
+    while (end > 0 && (text[end - 1] == '\'' || text[end - 1] == '"' || text[end - 1] == ')'))
+        --end;
+    return end > 0 && (text[end - 1] == '.' || text[end - 1] == '!' || text[end - 1] == '?');
+}
+
+// Where the gap of blanks at `at` ends, when it is one between columns; else npos.
+std::size_t columnGapEnd(std::string_view text, std::size_t at) {
+    if (at == 0 || text[at] != ' ' || text[at - 1] == ' ') return std::string_view::npos;
+    std::size_t end = at;
+    while (end < text.size() && text[end] == ' ') ++end;
+    const std::size_t blanks = end - at;
+    if (end == text.size() || blanks < 2) return std::string_view::npos;
+    if (blanks == 2 && closesSentence(text, at)) return std::string_view::npos;
+    return end;
+}
+
+bool hasColumnGap(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (columnGapEnd(text, i) != std::string_view::npos) return true;
+    return false;
+}
+
+std::string upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (isLower(c)) c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+// Q.U.I.R.K.O.: single letters, each behind a dot, spelled as the game spells them.
+bool isDottedWord(std::string_view letters) {
+    if (letters.size() < 3) return false;
+    for (std::size_t i = 0; i < letters.size(); ++i)
+        if ((i % 2 == 0) != (isUpper(letters[i]) || isLower(letters[i])) ||
+            (i % 2 == 1 && letters[i] != '.'))
+            return false;
+    return true;
+}
+
+// The word without the punctuation around it (the dots of a dotted word kept).
+std::string_view wordCore(std::string_view word, std::size_t& first) {
+    std::size_t last = word.size();
+    first = 0;
+    while (first < last && !isAlnum(word[first])) ++first;
+    while (last > first && !isAlnum(word[last - 1]) && word[last - 1] != '.') --last;
+    return word.substr(first, last - first);
+}
+
+// One word of capitals for the ear; `previous` is the word before it, lower case.
+std::string spokenWord(std::string_view word, std::string_view previous, bool startsSentence) {
+    std::size_t first = 0;
+    const std::string_view core = wordCore(word, first);
+    const std::size_t last = first + core.size();
+    std::string lowered(word);
+    for (char& c : lowered)
+        if (isUpper(c)) c = static_cast<char>(c - 'A' + 'a');
+    std::string_view bare = core;
+    while (!bare.empty() && bare.back() == '.') bare.remove_suffix(1);
+    if (isDottedWord(core) || (bare == "A" && previous.starts_with("drive")))
+        return std::string(word);
+    std::string out = std::string(word.substr(0, first)) +
+                      (bare == "ESC" ? std::string("escape") + std::string(core.substr(3))
+                                     : lowered.substr(first, last - first)) +
+                      lowered.substr(last);
+    const std::size_t letter = out.find_first_of("abcdefghijklmnopqrstuvwxyz");
+    const bool pronoun = bare == "I" || core.starts_with("I'");
+    if (letter != std::string::npos && (startsSentence || (pronoun && letter == first)))
+        out[letter] = static_cast<char>(out[letter] - 'a' + 'A');
+    return out;
+}
+
 }  // namespace
+
+std::string spokenText(std::string_view text, const std::vector<std::string>& names) {
+    static constexpr std::string_view kYesNo = "(Y/N)";
+    std::string out;
+    std::string previous;  // the last word, lower case
+    bool sentenceStart = true;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == ' ') {
+            const std::size_t gapEnd = columnGapEnd(text, i);
+            if (gapEnd != std::string_view::npos) {
+                out += ", ";
+                i = gapEnd;
+                continue;
+            }
+            out += ' ';
+            ++i;
+            continue;
+        }
+        if (text.substr(i).starts_with(kYesNo)) {
+            out += "(yes or no)";
+            i += kYesNo.size();
+            sentenceStart = false;
+            continue;
+        }
+        // A name the player typed, shown in capitals at word breaks, reads as typed.
+        bool named = false;
+        for (const std::string& name : names) {
+            const std::size_t end = i + name.size();
+            if (end > text.size() || (end < text.size() && isAlnum(text[end])) ||
+                text.substr(i, name.size()) != upper(name))
+                continue;
+            out += name;
+            // A sentence starts with a capital, whatever case the name was typed in.
+            if (sentenceStart && isLower(name[0]))
+                out[out.size() - name.size()] = static_cast<char>(name[0] - 'a' + 'A');
+            previous = name;
+            sentenceStart = closesSentence(text, end);
+            i = end;
+            named = true;
+            break;
+        }
+        if (named) continue;
+        std::size_t end = text.find(' ', i);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view word = text.substr(i, end - i);
+        const bool capitals = std::none_of(word.begin(), word.end(), isLower) &&
+                              std::any_of(word.begin(), word.end(), isUpper);
+        const std::string spoken =
+            capitals ? spokenWord(word, previous, sentenceStart) : std::string(word);
+        out += spoken;
+        previous = spoken;
+        for (char& c : previous)
+            if (isUpper(c)) c = static_cast<char>(c - 'A' + 'a');
+        // A dotted word ends a sentence only where the game leaves two blanks behind it.
+        std::size_t first = 0;
+        sentenceStart = closesSentence(text, end) && (!isDottedWord(wordCore(word, first)) ||
+                                                      text.substr(end).starts_with("  "));
+        i = end;
+    }
+    return out;
+}
 
 ScreenText readScreenText(const ScreenCells& cells) {
     std::array<RowText, kRows> rows;
@@ -136,7 +282,8 @@ ScreenText readScreenText(const ScreenCells& cells) {
     int previous = -1;  // the last row with text
     for (int r = 0; r < kRows; ++r) {
         if (!rows[r].hasText()) continue;
-        if (previous >= 0 && previous == r - 1 && wrappedOnto(rows[previous], rows[r])) {
+        if (previous >= 0 && previous == r - 1 && wrappedOnto(rows[previous], rows[r]) &&
+            !hasColumnGap(rows[previous].text) && !hasColumnGap(rows[r].text)) {
             if (!cutInAWord(rows[previous])) out.back().text += ' ';
             out.back().text += rows[r].text;
             out.back().lastRow = r;
@@ -161,9 +308,37 @@ ScreenText readScreenText(const ScreenCells& cells) {
     return screen;
 }
 
+void TextReader::typedKey(Key key) {
+    knowsKeys_ = true;
+    thoughtThisTurn_ = false;
+    constexpr std::uint8_t kBackspace = 8, kEnter = 13, kEsc = 27;
+    if (key.code == kEnter) {
+        enterTyped_ = true;
+    } else if (key.code == kBackspace || key == Key{0, scan::kLeft}) {
+        if (!keys_.empty()) keys_.pop_back();
+    } else if (key.code == kEsc) {
+        keys_.clear();
+    } else if (key.code >= ' ' && key.code < 127) {
+        keys_ += static_cast<char>(key.code);
+    }
+}
+
+std::string TextReader::said(std::string_view text) const {
+    return options_.speech ? spokenText(text, names_) : std::string(text);
+}
+
 std::string TextReader::heldLine() {
     std::string out;
-    if (options_.echo && !typed_.empty() && typed_ != saidTyped_) out += typed_ + '\n';
+    if (options_.echo && !typed_.empty() && typed_ != saidTyped_) {
+        // The screen shows the line in capitals; the keys say how it was typed.
+        if (!options_.speech)
+            out += typed_;
+        else if (upper(keys_) == typed_)
+            out += keys_;
+        else
+            out += said(typed_);
+        out += '\n';
+    }
     saidTyped_ = typed_;
     // The refusals of one line in one note: a line typed past the end of the input area is
     // refused key after key.
@@ -189,6 +364,12 @@ std::string TextReader::typedLine(const ScreenText& now) {
         return {};
     }
     std::string out = heldLine();
+    if (options_.speech && upper(keys_) == typed_ && keys_ != typed_ &&
+        std::any_of(keys_.begin(), keys_.end(), isLower) && keys_.size() > 1 &&
+        std::find(names_.begin(), names_.end(), keys_) == names_.end())
+        names_.push_back(keys_);
+    if (!knowsKeys_) thoughtThisTurn_ = false;
+    keys_.clear();
     typed_.clear();
     saidTyped_.clear();
     return out;
@@ -201,6 +382,8 @@ std::string TextReader::beforeInput() {
 std::string TextReader::thinkingNote() {
     if (inThinkingSpan_) return {};
     inThinkingSpan_ = true;
+    if (options_.speech && thoughtThisTurn_) return {};
+    thoughtThisTurn_ = true;
     return options_.thinking ? "(thinking)\n" : "";
 }
 
@@ -219,7 +402,7 @@ std::string TextReader::newParagraphs(const std::vector<Paragraph>& now) {
         }
         if (say.empty()) continue;
         if (p.blankBefore && lastSaid + 1 == i) out += '\n';
-        out += say;
+        out += said(say);
         out += '\n';
         lastSaid = i;
     }

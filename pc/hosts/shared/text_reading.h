@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pc/devices/frame.h"
+#include "pc/devices/keys.h"
 #include "pc/hosts/shared/screenread.h"
 
 namespace pc {
@@ -26,13 +27,22 @@ struct ScreenText {
     std::string typed;                  // the line as the input area shows it
 };
 
+// A row laid out as columns (a gap of two blanks or more inside it, other than the two
+// behind a sentence's end) is a line of its own: no row is joined to it or it to another.
 ScreenText readScreenText(const ScreenCells& cells);
+
+// A text as it reads aloud: the game's capitals in sentence case (a dotted word such as
+// Q.U.I.R.K.O., the pronoun I and the drive's letter as they stand; ESC as escape), the
+// player's `names` as typed where the text shows them in capitals, "(Y/N)" as
+// "(yes or no)", and a gap between columns as a comma.
+std::string spokenText(std::string_view text, const std::vector<std::string>& names = {});
 
 struct TextOptions {
     bool echo = true;      // say the typed line once it is taken
     bool thinking = true;  // "(thinking)" once a thinking span starts
     bool beep = true;      // "(beep)" for a refused key
     bool bell = false;     // a BEL for a refused key
+    bool speech = false;   // for the ear: spokenText, thinking said once a turn at most
 };
 
 // What a person reads from one wait for a key to the next. Each call returns the text to
@@ -53,24 +63,26 @@ class TextReader {
     // A key was refused; said after the line it was typed in, one note for the line.
     void refusedKey() { ++beeps_; }
     // The host typed this key. A host that tells its keys has its typed lines said when
-    // ENTER takes them; without, a line counts as taken once the input area is empty.
-    void typedKey(bool enter) {
-        knowsKeys_ = true;
-        enterTyped_ = enterTyped_ || enter;
-    }
+    // ENTER takes them; without, a line counts as taken once the input area is empty. The
+    // speech form says a line, and the player's names in later texts, as they were typed.
+    void typedKey(Key key);
 
   private:
     std::string typedLine(const ScreenText& now);
     std::string heldLine();
     std::string newParagraphs(const std::vector<Paragraph>& now);
     std::string thinkingNote();
+    std::string said(std::string_view text) const;
 
     TextOptions options_;
-    std::vector<Paragraph> shown_;  // the paragraphs as last said
-    std::string typed_;             // the line being typed, as last seen
-    std::string saidTyped_;         // the typed line as last said
+    std::vector<Paragraph> shown_;    // the paragraphs as last said
+    std::string typed_;               // the line being typed, as last seen
+    std::string saidTyped_;           // the typed line as last said
+    std::string keys_;                // Speech: the line as its keys typed it
+    std::vector<std::string> names_;  // Speech: lines typed with lower-case letters
     int beeps_ = 0;
     bool inThinkingSpan_ = false;
+    bool thoughtThisTurn_ = false;  // Speech: since the last key
     bool knowsKeys_ = false;
     bool enterTyped_ = false;  // since the last reading
 };

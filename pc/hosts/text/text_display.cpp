@@ -22,14 +22,12 @@
 #include "pc/devices/machine.h"
 #include "pc/devices/speaker.h"
 #include "pc/hosts/shared/screenread.h"
-#include "pc/hosts/text/text_input.h"
 #include "pc/hosts/shared/text_reading.h"
+#include "pc/hosts/text/text_input.h"
 
 namespace pc {
 
 namespace {
-
-constexpr std::uint8_t kEnter = 13;
 
 // A terminal that shows what is typed into it: the program does not say the line again.
 bool inputEchoes(int fd) {
@@ -51,6 +49,8 @@ bool parseTextOptions(const std::string& text, TextOptions& options, std::string
             options.echo = true;
         } else if (option == "noecho") {
             options.echo = false;
+        } else if (option == "speech") {
+            options.speech = true;
         } else {
             badOption = option;
             return false;
@@ -215,7 +215,7 @@ std::optional<Key> TextDisplay::waitKey(Machine& m) {
         if (!queued_.empty()) {
             const Key key = queued_.front().key;
             queued_.pop_front();
-            reader_.typedKey(key == charKey(kEnter));
+            reader_.typedKey(key);
             return key;
         }
         say(reader_.beforeInput());
@@ -250,7 +250,7 @@ std::unique_ptr<Display> makeTextDisplay(const DisplaySettings& settings) {
         !parseTextOptions(settings.textOptions, options, badOption)) {
         std::cerr << "PC_TEXT=" << printable(settings.textOptions) << ": unknown option \""
                   << printable(badOption)
-                  << "\"; choose from nothinking, nobeep, echo and noecho\n";
+                  << "\"; choose from nothinking, nobeep, echo, noecho and speech\n";
         return nullptr;
     }
     return std::make_unique<TextDisplay>(options);

@@ -13,8 +13,8 @@
 #include "pc/devices/keys.h"
 #include "pc/devices/video.h"
 #include "pc/hosts/shared/screenread.h"
-#include "pc/hosts/text/text_input.h"
 #include "pc/hosts/shared/text_reading.h"
+#include "pc/hosts/text/text_input.h"
 #include "tests/support/run_built.h"
 #include "tests/support/scratch_disk.h"
 
@@ -105,6 +105,17 @@ TEST(TextReading, RowsAreJoinedWhereTheWriterOnlyWrappedThem) {
         {"an empty line input",
          {{16, 3, "_"}, {22, 3, "Type a response."}},
          "Type a response.\ntyping: \n"},
+        {"rows laid out as columns are lines of their own",
+         {{3, 3, "You type, she asks:"},
+          {4, 3, "IT HAS FUR      DOES IT HAVE FUR?"},
+          {5, 3, "IT ROLLS        DOES IT ROLL?"},
+          {6, 3, "HELP  shows these pages, and then"},
+          {7, 3, "more"}},
+         "You type, she asks:\nIT HAS FUR      DOES IT HAVE FUR?\nIT ROLLS        DOES IT ROLL?\n"
+         "HELP  shows these pages, and then\nmore\n"},
+        {"two blanks behind a sentence's end, or its closing quote, are no column",
+         {{3, 3, "OK.  NOW I KNOW ABOUT IT.'  THE END"}, {4, 3, "COMES"}},
+         "OK.  NOW I KNOW ABOUT IT.'  THE END COMES\n"},
     };
     for (const auto& c : cases) {
         Screen screen;
@@ -131,7 +142,7 @@ TEST(TextReader, SaysOnlyWhatChangedAndTheTypedLineOnceItIsTaken) {
 
     // Typing, a deletion to an empty line, and typing again: nothing until ENTER takes it.
     for (const char* typed : {"N_", "_", "Y_", "YES_"}) {
-        reader.typedKey(false);
+        reader.typedKey(pc::charKey('x'));
         screen.text(16, 3, "    ").text(16, 3, typed);
         EXPECT_EQ(reader.atWait(screen.cells(), false), "") << typed;
     }
@@ -139,7 +150,7 @@ TEST(TextReader, SaysOnlyWhatChangedAndTheTypedLineOnceItIsTaken) {
     EXPECT_EQ(reader.atWait(screen.cells(), false), "");
 
     // ENTER: the line, its refusal, then what follows behind the text already said.
-    reader.typedKey(true);
+    reader.typedKey(pc::charKey(13));
     screen.text(16, 3, "    ").text(3, 24, "TELL ME");
     EXPECT_EQ(reader.atWait(screen.cells(), false), "YES\n(beep)\nTELL ME\n");
     // Many refusals in one line make one note.
@@ -160,10 +171,10 @@ TEST(TextReader, OptionsLeaveOutTheEchoAndTheNotesAndRingTheBell) {
     pc::TextReader reader(options);
     Screen screen;
     screen.text(16, 3, "NO_");
-    reader.typedKey(false);
+    reader.typedKey(pc::charKey('x'));
     EXPECT_EQ(reader.atWait(screen.cells(), false), "");
     reader.refusedKey();
-    reader.typedKey(true);
+    reader.typedKey(pc::charKey(13));
     screen.text(16, 3, "_  ").text(3, 3, "OK.");
     EXPECT_EQ(reader.atThinking(screen.cells()), "\aOK.\n");
     EXPECT_EQ(reader.atWait(screen.cells(), true), "");
@@ -216,6 +227,64 @@ TEST(TextReader, LongLinesBreakBetweenWordsForANarrowTerminal) {
         {" leading", 4, " leading"},
     };
     for (const auto& c : cases) EXPECT_EQ(pc::wrapToWidth(c.text, c.columns), c.wrapped) << c.text;
+}
+
+TEST(SpeechForm, CapitalsReadInSentenceCase) {
+    const std::vector<std::string> names = {"Fido", "a ball", "Mr Big"};
+    const struct {
+        const char* text;
+        const char* spoken;
+    } cases[] = {
+        {"IS IT A KAZOO?", "Is it a kazoo?"},
+        {"OK.  NOW I KNOW ABOUT A BALL.", "Ok.  Now I know about a ball."},
+        {"I'M HAVING FUN.  ARE YOU SURE YOU WANT TO QUIT? (Y/N)",
+         "I'm having fun.  Are you sure you want to quit? (yes or no)"},
+        {"Hi!  I'm Q.U.I.R.K.O.  Type NEW to start.", "Hi!  I'm Q.U.I.R.K.O.  Type new to start."},
+        {"ALSO KNOWN AS Q.U.I.R.K.O. ONLY.  SO Q.U.I.R.K.O.  KNOWS",
+         "Also known as Q.U.I.R.K.O. only.  So Q.U.I.R.K.O.  Knows"},
+        {"THE GAME '20 QUESTIONS.'  JUST THINK", "The game '20 questions.'  Just think"},
+        {"PUT YOUR DATA DISK IN DRIVE A. PRESS ENTER",
+         "Put your data disk in drive A. Press enter"},
+        {"Press ENTER to continue, or ESC to quit.", "Press enter to continue, or escape to quit."},
+        {"IS IT FIDO?  FIDO'S BONE", "Is it Fido?  Fido's bone"},
+        {"TELL ME ABOUT A BALL.  A BALL IS", "Tell me about a ball.  A ball is"},
+        {"IS IT MR BIGGER OR MR BIG?", "Is it mr bigger or Mr Big?"},
+        {"IT HAS FUR      DOES IT HAVE FUR?", "It has fur, does it have fur?"},
+        {"(for a BAT)     IS IT A STICK?", "(for a bat), is it a stick?"},
+        {"PIXEMIZER was successfully copied.", "Pixemizer was successfully copied."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pc::spokenText(c.text, names), c.spoken) << c.text;
+}
+
+TEST(TextReader, SpeechSaysTheLineAndNamesAsTypedAndThinksOnceATurn) {
+    pc::TextOptions options;
+    options.speech = true;
+    pc::TextReader reader(options);
+    Screen screen;
+    screen.text(3, 3, "NOW TELL ME WHAT YOU ARE THINKING OF.").text(16, 3, "_");
+    EXPECT_EQ(reader.atWait(screen.cells(), false), "Now tell me what you are thinking of.\n");
+    // Typed with a mistake mended by the line input's deletion.
+    for (const pc::Key key : {pc::charKey('F'), pc::charKey('x'), pc::Key{0, pc::scan::kLeft},
+                              pc::charKey('i'), pc::charKey('d'), pc::charKey('o')})
+        reader.typedKey(key);
+    screen.text(16, 3, "FIDO_");
+    EXPECT_EQ(reader.atWait(screen.cells(), false), "");
+    reader.typedKey(pc::charKey(13));
+    screen.blank(16).blank(3);
+    EXPECT_EQ(reader.atThinking(screen.cells()), "Fido\n(thinking)\n");
+    screen.text(3, 3, "YAHOO!");
+    // Text shown while thinking; the thinking after it is the same turn's.
+    EXPECT_EQ(reader.atThinking(screen.cells()), "Yahoo!\n");
+    screen.text(4, 3, "TELL ME ABOUT FIDO.");
+    EXPECT_EQ(reader.atWait(screen.cells(), true), "Tell me about Fido.\n");
+    // A line the screen does not show as its keys typed it is read off the screen.
+    for (const char c : std::string("ab"))
+        reader.typedKey(pc::charKey(static_cast<std::uint8_t>(c)));
+    screen.text(16, 3, "AC_");
+    EXPECT_EQ(reader.atWait(screen.cells(), false), "");
+    reader.typedKey(pc::charKey(13));
+    screen.blank(16);
+    EXPECT_EQ(reader.atWait(screen.cells(), true), "Ac\n(thinking)\n");
 }
 
 TEST(SpeakerReading, ThreeShortTonesOverTheSameScreenRefuseAKey) {
@@ -365,19 +434,24 @@ TEST(TextHost, AFileSizeLimitIsAFullDisk) {
 }
 
 // On the program's own clock, so that its tones take no time.
+// The speech form's transcript is also what the page's live region says to the same keys.
 TEST(TextHost, AWholeGameReadsAsTheExpectedTranscript) {
-    ScratchDisk data("data");
-    const qz_test::BuiltRun run =
-        runWithInput("quizzatron",
-                     {{"PC_DISPLAY", "text"},
-                      {"PC_KEYS", (fs::path(QZ_FIXTURES) / "text_game.keys").string()},
-                      {"PC_DRIVE_A",
-                       std::string(QZ_DISK_DIR) + ",ro,name=program:" + data.str() + ",name=data"}},
-                     "/dev/null");
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, qz_test::fileBytes(fs::path(QZ_FIXTURES) / "text_game.txt"));
-    EXPECT_TRUE(data.has("BALLS"));
+    for (const auto& [form, transcript] :
+         {std::pair{"", "text_game.txt"}, std::pair{"speech", "text_game_speech.txt"}}) {
+        ScratchDisk data("data");
+        const qz_test::BuiltRun run = runWithInput(
+            "quizzatron",
+            {{"PC_DISPLAY", "text"},
+             {"PC_TEXT", form},
+             {"PC_KEYS", (fs::path(QZ_FIXTURES) / "text_game.keys").string()},
+             {"PC_DRIVE_A",
+              std::string(QZ_DISK_DIR) + ",ro,name=program:" + data.str() + ",name=data"}},
+            "/dev/null");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out, qz_test::fileBytes(fs::path(QZ_FIXTURES) / transcript)) << transcript;
+        EXPECT_TRUE(data.has("BALLS"));
+    }
 }
 
 // Lines from a pipe, on the clock of the wall: a refused key is said after its line, and
@@ -403,6 +477,15 @@ TEST(TextHost, TheGameInAPipe) {
         "(drive A: disk 2, data)\n";
     ASSERT_GE(run.out.size(), end.size());
     EXPECT_EQ(run.out.substr(run.out.size() - end.size()), end) << run.out;
+}
+
+TEST(TextHost, TheHelpPagesReadARowOfColumnsALine) {
+    ScratchDisk input("input");
+    input.put("keys", "\nhelp\n\n\n\n\n\n<ESC>\n");
+    const qz_test::BuiltRun run = runWithInput(
+        "quizzatron", {{"PC_DISPLAY", "text"}, {"PC_DRIVE_A", QZ_DISK_DIR}}, input / "keys");
+    const std::string pages = qz_test::fileBytes(fs::path(QZ_FIXTURES) / "text_help.txt");
+    EXPECT_NE(run.out.find("\nHELP\n" + pages), std::string::npos) << run.out;
 }
 
 TEST(TextHost, TheCopierInAPipe) {
