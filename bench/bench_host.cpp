@@ -11,6 +11,7 @@
 #include "pc/devices/video.h"
 #include "pc/hosts/headless/headless.h"
 #include "pc/hosts/shared/screenread.h"
+#include "pc/hosts/shared/text_reading.h"
 #include "pc/hosts/shared/tone.h"
 
 namespace {
@@ -32,6 +33,28 @@ void BM_ReadScreenRows(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(pc::readScreenRows(video.frame));
 }
 BENCHMARK(BM_ReadScreenRows);
+
+// One burst of the robot's thinking as the text and browser hosts hear it: a light changes
+// between tones under a screen of text (goal: a small part of the burst's 14 ms).
+void BM_ThinkingStep(benchmark::State& state) {
+    pc::Video video;
+    fillWithText(video);
+    for (int line = 80; line < 120; ++line)
+        for (int x = 0; x < 320; ++x) pc::setPixel(video.frame, x, line, 0);
+    pc::ScreenReading reading({});
+    benchmark::DoNotOptimize(reading.atWait(video.frame));
+    int step = 0;
+    for (auto _ : state) {
+        // One light on, the one before it off: an 8 x 8 block with two colours.
+        const int light = step++ % 20;
+        for (int line = 96; line < 104; ++line)
+            for (int x = 0; x < 320; ++x)
+                pc::setPixel(video.frame, x, line,
+                             x / 16 == light && (x + line) % 2 ? 3 : (x / 16 == light ? 1 : 0));
+        benchmark::DoNotOptimize(reading.atBurst(100, video.frame));
+    }
+}
+BENCHMARK(BM_ThinkingStep)->Unit(benchmark::kMicrosecond);
 
 void BM_SynthesizeBurst(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));

@@ -22,7 +22,6 @@
 #include "pc/hosts/browser/page.h"
 #include "pc/hosts/shared/display.h"
 #include "pc/hosts/shared/plain_text.h"
-#include "pc/hosts/shared/screenread.h"
 #include "pc/hosts/shared/session.h"
 #include "pc/hosts/shared/text_reading.h"
 #include "pc/hosts/shared/tone.h"
@@ -83,8 +82,7 @@ class BrowserDisplay final : public Display {
     void act(Machine& m, int event);
 
     // The page's live region and Text view say what the text host would.
-    TextReader reader_;
-    SpeakerReading speaker_;
+    ScreenReading reader_;
     std::vector<std::uint8_t> rgba_ = std::vector<std::uint8_t>(kScreenWidth * kScreenHeight * 4);
     int shownDisk_ = -2;
     std::vector<std::int16_t> samples_;
@@ -127,8 +125,7 @@ std::optional<Key> BrowserDisplay::waitKey(Machine& m) {
     // A wait for a key ends a run of sound: the next burst starts when it is asked for.
     soundEnd_ = -1e12;
     show(m);
-    const bool thought = speaker_.atWait(m.video.frame);
-    page::say(reader_.atWait(readScreenCells(m.video.frame), thought));
+    page::say(reader_.atWait(m.video.frame));
     for (;;) {
         const int event = page::nextEvent();
         if (isKeyEvent(event)) {
@@ -160,9 +157,7 @@ void BrowserDisplay::playBurst(Machine& m, int halfPeriod, int periods, bool blo
         soundEnd_ = now;
         phase_ = 0;
     }
-    const SpeakerReading::Heard heard = speaker_.burst(halfPeriod, m.video.frame);
-    if (heard.refusedKey) reader_.refusedKey();
-    if (heard.thinking) page::say(reader_.atThinking(readScreenCells(m.video.frame)));
+    page::say(reader_.atBurst(halfPeriod, m.video.frame));
     samples_.clear();
     appendCachedBurst(tones_, halfPeriod, periods, phase_, samples_);
     page::queueSound(samples_, restart);

@@ -99,30 +99,36 @@ char textAt(const FrameBuffer& frame, int x, int top) {
 
 }  // namespace
 
-ScreenCells readScreenCells(const FrameBuffer& frame) {
-    ScreenCells cells{};
-    for (int row = 0; row < kRows; ++row) {
-        const int top = row * 8;
-        int x = 0;
-        for (int cell = 0; cell < kColumns && x < kScreenWidth; ++cell) {
-            CellReading& reading = cells[row][cell];
-            const Block block = blockAt(frame, x, top);
-            if (block.mask == 0) {
-                reading = {CellReading::Kind::Blank, ' '};
-                x += 8;
-            } else if (const char ch = textOf(block)) {
-                reading = {CellReading::Kind::Text, ch};
-                x += 8;
-            } else if (const char shifted = textAt(frame, x + 4, top)) {
-                // Text drawn at an x of 4 modulo 8: read on from behind it.
-                reading = {CellReading::Kind::Text, shifted};
-                x += 12;
-            } else {
-                reading = {CellReading::Kind::Other, ' '};
-                x += 8;
-            }
+void readScreenRow(const FrameBuffer& frame, int row, std::array<CellReading, 40>& cells) {
+    const int top = row * 8;
+    int x = 0;
+    for (int cell = 0; cell < kColumns; ++cell) {
+        CellReading& reading = cells[cell];
+        if (x >= kScreenWidth) {
+            reading = {};
+            continue;
+        }
+        const Block block = blockAt(frame, x, top);
+        if (block.mask == 0) {
+            reading = {CellReading::Kind::Blank, ' '};
+            x += 8;
+        } else if (const char ch = textOf(block)) {
+            reading = {CellReading::Kind::Text, ch};
+            x += 8;
+        } else if (const char shifted = textAt(frame, x + 4, top)) {
+            // Text drawn at an x of 4 modulo 8: read on from behind it.
+            reading = {CellReading::Kind::Text, shifted};
+            x += 12;
+        } else {
+            reading = {CellReading::Kind::Other, ' '};
+            x += 8;
         }
     }
+}
+
+ScreenCells readScreenCells(const FrameBuffer& frame) {
+    ScreenCells cells{};
+    for (int row = 0; row < kRows; ++row) readScreenRow(frame, row, cells[row]);
     return cells;
 }
 

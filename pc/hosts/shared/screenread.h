@@ -17,6 +17,8 @@ struct CellReading {
 using ScreenCells = std::array<std::array<CellReading, 40>, 25>;
 
 ScreenCells readScreenCells(const FrameBuffer& frame);
+// One row of them (0 to 24).
+void readScreenRow(const FrameBuffer& frame, int row, std::array<CellReading, 40>& cells);
 
 // 25 rows of 40 cells, UTF-8: text cells as their character, blanks as spaces and every
 // other cell as "▒".

@@ -428,22 +428,40 @@ std::string TextReader::atThinking(const ScreenCells& cells) {
     return out + thinkingNote();
 }
 
-bool SpeakerReading::thoughtSince(const FrameBuffer& frame) const {
-    if (!burstSinceWait_ || std::memcmp(last_.data(), frame.data(), frame.size()) == 0)
-        return false;
-    const ScreenCells cells = readScreenCells(frame);
-    for (int r = 0; r < kRows; ++r)
-        for (int c = 0; c < kColumns; ++c)
-            if (cells[r][c].kind == Kind::Other && cellDiffers(last_, frame, r, c)) return true;
-    return false;
+// The rows whose pixels changed are read again; the others keep their cells.
+SpeakerReading::Changes SpeakerReading::take(const FrameBuffer& frame) {
+    Changes changes;
+    for (int r = 0; r < kRows; ++r) {
+        bool rowChanged = false;
+        for (int line = r * 8; line < r * 8 + 8 && !rowChanged; ++line)
+            rowChanged = std::memcmp(last_.data() + lineOffset(line),
+                                     frame.data() + lineOffset(line), kScreenWidth / 4) != 0;
+        if (!rowChanged) continue;
+        changes.any = true;
+        std::array<CellReading, kColumns> now;
+        readScreenRow(frame, r, now);
+        for (int c = 0; c < kColumns; ++c) {
+            if (!cellDiffers(last_, frame, r, c)) continue;
+            const bool pictureNow = now[c].kind == Kind::Other;
+            changes.picture = changes.picture || pictureNow;
+            changes.text = changes.text || !pictureNow || cells_[r][c].kind != Kind::Other;
+        }
+        cells_[r] = now;
+        for (int line = r * 8; line < r * 8 + 8; ++line)
+            std::memcpy(last_.data() + lineOffset(line), frame.data() + lineOffset(line),
+                        kScreenWidth / 4);
+    }
+    return changes;
 }
 
 SpeakerReading::Heard SpeakerReading::burst(int halfPeriod, const FrameBuffer& frame) {
     Heard heard;
-    heard.thinking = thoughtSince(frame);
+    const Changes changes = take(frame);
+    heard.thinking = burstSinceWait_ && changes.picture;
+    heard.textChanged = changes.text;
     if (halfPeriod != kRefusalHalfPeriod) {
         shortTones_ = 0;
-    } else if (shortTones_ > 0 && last_ == frame) {
+    } else if (shortTones_ > 0 && !changes.any) {
         ++shortTones_;
     } else {
         shortTones_ = 1;
@@ -452,14 +470,13 @@ SpeakerReading::Heard SpeakerReading::burst(int halfPeriod, const FrameBuffer& f
         heard.refusedKey = true;
         shortTones_ = 0;
     }
-    last_ = frame;
     burstSinceWait_ = true;
     return heard;
 }
 
 bool SpeakerReading::atWait(const FrameBuffer& frame) {
-    const bool thought = thoughtSince(frame);
-    last_ = frame;
+    const bool pictureChanged = take(frame).picture;
+    const bool thought = burstSinceWait_ && pictureChanged;
     burstSinceWait_ = false;
     shortTones_ = 0;
     return thought;
@@ -492,6 +509,21 @@ std::string wrapToWidth(std::string_view text, int columns) {
         text.remove_prefix(std::min(end + 1, text.size()));
     }
     return out;
+}
+
+std::string ScreenReading::atWait(const FrameBuffer& frame) {
+    const bool thought = speaker_.atWait(frame);
+    unread_ = false;
+    return reader_.atWait(speaker_.cells(), thought);
+}
+
+std::string ScreenReading::atBurst(int halfPeriod, const FrameBuffer& frame) {
+    const SpeakerReading::Heard heard = speaker_.burst(halfPeriod, frame);
+    if (heard.refusedKey) reader_.refusedKey();
+    unread_ = unread_ || heard.textChanged;
+    if (!heard.thinking || (reader_.inThinkingSpan() && !unread_)) return {};
+    unread_ = false;
+    return reader_.atThinking(speaker_.cells());
 }
 
 }  // namespace pc

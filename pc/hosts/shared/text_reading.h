@@ -66,6 +66,8 @@ class TextReader {
     // ENTER takes them; without, a line counts as taken once the input area is empty. The
     // speech form says a line, and the player's names in later texts, as they were typed.
     void typedKey(Key key);
+    // The note of the present span of thinking was said.
+    bool inThinkingSpan() const { return inThinkingSpan_; }
 
   private:
     std::string typedLine(const ScreenText& now);
@@ -100,18 +102,45 @@ class SpeakerReading {
     struct Heard {
         bool refusedKey = false;
         bool thinking = false;
+        bool textChanged = false;  // a cell of text or blank changed since the last burst
     };
     // A burst starts; `frame` is the screen as it is then.
     Heard burst(int halfPeriod, const FrameBuffer& frame);
     // The program waits for a key: true when it thought since the last burst.
     bool atWait(const FrameBuffer& frame);
+    // The screen's cells at the last burst or wait.
+    const ScreenCells& cells() const { return cells_; }
 
   private:
-    bool thoughtSince(const FrameBuffer& frame) const;
+    struct Changes {
+        bool any = false;
+        bool picture = false;
+        bool text = false;
+    };
+    Changes take(const FrameBuffer& frame);
 
     FrameBuffer last_{};
+    ScreenCells cells_{};  // of last_
     bool burstSinceWait_ = false;
     int shortTones_ = 0;  // refusal tones in a row over the same screen
+};
+
+// The reading as a host drives it, at each wait, burst and key. While the robot thinks, the
+// screen's text is read again only when some of it changed: the lights alone say nothing new.
+class ScreenReading {
+  public:
+    explicit ScreenReading(const TextOptions& options) : reader_(options) {}
+
+    std::string atWait(const FrameBuffer& frame);
+    std::string atBurst(int halfPeriod, const FrameBuffer& frame);
+    std::string beforeInput() { return reader_.beforeInput(); }
+    std::string atEnd() { return reader_.atEnd(); }
+    void typedKey(Key key) { reader_.typedKey(key); }
+
+  private:
+    TextReader reader_;
+    SpeakerReading speaker_;
+    bool unread_ = false;  // text changed since the reader last read the screen
 };
 
 }  // namespace pc

@@ -78,8 +78,7 @@ class TextDisplay final : public Display {
     bool readLine(std::string& line);
     void takeLine(Machine& m, const std::string& text);
 
-    TextReader reader_;
-    SpeakerReading speaker_;
+    ScreenReading reader_;
     std::deque<ScriptItem> queued_;  // the rest of the line being typed
     // What a line may type: more than the programs' line inputs hold (138 characters), with
     // room for escapes such as <LEFT>. Each key beyond what they hold is refused, at a tone's
@@ -118,8 +117,7 @@ void TextDisplay::sayDrive(const Machine& m) {
 
 // A key script's drive actions come after the screen, before the key.
 void TextDisplay::show(Machine& m) {
-    const bool thought = speaker_.atWait(m.video.frame);
-    say(reader_.atWait(readScreenCells(m.video.frame), thought));
+    say(reader_.atWait(m.video.frame));
     sayDrive(m);
 }
 
@@ -227,9 +225,7 @@ std::optional<Key> TextDisplay::waitKey(Machine& m) {
 }
 
 void TextDisplay::playBurst(Machine& m, int halfPeriod, int periods, bool block) {
-    const SpeakerReading::Heard heard = speaker_.burst(halfPeriod, m.video.frame);
-    if (heard.refusedKey) reader_.refusedKey();
-    if (heard.thinking) say(reader_.atThinking(readScreenCells(m.video.frame)));
+    say(reader_.atBurst(halfPeriod, m.video.frame));
     if (!block) return;
     // Nothing to hear, but the program keeps the pace it has on the machine.
     const auto now = std::chrono::steady_clock::now();
