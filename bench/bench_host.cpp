@@ -41,8 +41,8 @@ void BM_ThinkingStep(benchmark::State& state) {
     fillWithText(video);
     for (int line = 80; line < 120; ++line)
         for (int x = 0; x < 320; ++x) pc::setPixel(video.frame, x, line, 0);
-    pc::ScreenReading reading({});
-    benchmark::DoNotOptimize(reading.atWait(video.frame));
+    pc::ScreenReading reading({}, nullptr);
+    benchmark::DoNotOptimize(reading.atWait(video.frame, pc::Drive{}));
     int step = 0;
     for (auto _ : state) {
         // One light on, the one before it off: an 8 x 8 block with two colours.

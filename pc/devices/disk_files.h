@@ -66,4 +66,9 @@ class DiskFiles {
 std::shared_ptr<DiskFiles> folderFiles(std::filesystem::path directory,
                                        std::optional<std::int64_t> capacity);
 
+struct Disk;  // drive.h
+
+// The files of a disk of drive A: its own, or those of the host folder it names.
+std::shared_ptr<DiskFiles> filesOf(const Disk& disk);
+
 }  // namespace pc

@@ -12,6 +12,10 @@
 
 namespace pc {
 
+std::shared_ptr<DiskFiles> filesOf(const Disk& disk) {
+    return disk.files ? disk.files : folderFiles(disk.directory, disk.capacity);
+}
+
 namespace {
 
 char lower(char c) {
@@ -41,11 +45,6 @@ bool isRefusedName(std::string_view name) {
 int failWith(Machine& m, int code) {
     m.drive.lastError = code;
     return -code;
-}
-
-// The files of a disk: its own, or those of the host folder it names.
-std::shared_ptr<DiskFiles> filesOf(const Disk& disk) {
-    return disk.files ? disk.files : folderFiles(disk.directory, disk.capacity);
 }
 
 // The disk in the drive, for a file operation.
@@ -87,9 +86,11 @@ OpenFile* handleFile(Machine& m, int handle) {
     return m.drive.handles[index].get();
 }
 
-int addHandle(Machine& m, const InDrive& d, std::unique_ptr<DiskFile> opened, OpenMode mode) {
-    auto file = std::make_shared<OpenFile>(OpenFile{
-        d.files, std::move(opened), d.index, mode != OpenMode::Write, mode != OpenMode::Read});
+int addHandle(Machine& m, const InDrive& d, std::unique_ptr<DiskFile> opened, OpenMode mode,
+              std::string name) {
+    auto file = std::make_shared<OpenFile>(OpenFile{d.files, std::move(opened), d.index,
+                                                    mode != OpenMode::Write, mode != OpenMode::Read,
+                                                    std::move(name)});
     for (std::size_t i = 0; i < m.drive.handles.size(); ++i) {
         if (!m.drive.handles[i]) {
             m.drive.handles[i] = file;
@@ -106,17 +107,17 @@ bool fileReachable(Machine& m, const OpenFile& file) {
 }
 
 // A file just created: its handle, with the host told.
-int created(Machine& m, const InDrive& d, OpenedFile opened) {
+int created(Machine& m, const InDrive& d, OpenedFile opened, const std::string& name) {
     if (!opened.file) return failWith(m, opened.error);
-    const int handle = addHandle(m, d, std::move(opened.file), OpenMode::ReadWrite);
-    m.host.diskFilesChanged(m, d.index);
+    const int handle = addHandle(m, d, std::move(opened.file), OpenMode::ReadWrite, name);
+    m.host.diskFilesChanged(m, d.index, name);
     return handle;
 }
 
 // What a change of the disk's directory gave, with the host told when it was made.
-int changed(Machine& m, const InDrive& d, int result) {
+int changed(Machine& m, const InDrive& d, int result, std::string_view name) {
     if (result < 0) return failWith(m, -result);
-    m.host.diskFilesChanged(m, d.index);
+    m.host.diskFilesChanged(m, d.index, name);
     return 0;
 }
 
@@ -130,7 +131,7 @@ int dosOpen(Machine& m, std::string_view name, OpenMode mode) {
     // A write-protected disk opens for writing, as on DOS; its writes fail.
     OpenedFile opened = d.files->open(*stored, d.writeProtected() ? OpenMode::Read : mode);
     if (!opened.file) return failWith(m, opened.error);
-    return addHandle(m, d, std::move(opened.file), mode);
+    return addHandle(m, d, std::move(opened.file), mode, *stored);
 }
 
 int dosCreate(Machine& m, std::string_view name) {
@@ -140,7 +141,7 @@ int dosCreate(Machine& m, std::string_view name) {
     if (d.writeProtected()) return failWith(m, dosError::kWriteProtected);
     name = dosName(name);
     const std::string target = findOnDisk(*d.files, name).value_or(std::string(name));
-    return created(m, d, d.files->create(target));
+    return created(m, d, d.files->create(target), target);
 }
 
 int dosCreateNew(Machine& m, std::string_view name) {
@@ -150,7 +151,7 @@ int dosCreateNew(Machine& m, std::string_view name) {
     name = dosName(name);
     if (findOnDisk(*d.files, name)) return failWith(m, dosError::kFileExists);
     if (d.writeProtected()) return failWith(m, dosError::kWriteProtected);
-    return created(m, d, d.files->createNew(name));
+    return created(m, d, d.files->createNew(name), std::string(name));
 }
 
 int dosRead(Machine& m, int handle, std::span<std::uint8_t> into) {
@@ -176,7 +177,7 @@ int dosWrite(Machine& m, int handle, std::span<const std::uint8_t> from) {
     const int put = file->file->write(from);
     if (put < 0) return failWith(m, -put);
     if (put < static_cast<int>(from.size())) m.drive.lastError = dosError::kDiskFull;
-    if (put > 0) m.host.diskFilesChanged(m, file->disk);
+    if (put > 0) m.host.diskFilesChanged(m, file->disk, file->name);
     return put;
 }
 
@@ -194,12 +195,13 @@ int dosClose(Machine& m, int handle) {
     const bool reachable = fileReachable(m, *file);
     const bool written = file->writable;
     const int disk = file->disk;
+    const std::string name = file->name;
     const int result = file->file->close();
     m.drive.handles[handle - kFirstHandle].reset();
     // A file whose disk left the drive was not finished on it.
     if (!reachable) return failWith(m, dosError::kDriveNotReady);
     if (result < 0) return failWith(m, -result);
-    if (written) m.host.diskFilesChanged(m, disk);
+    if (written) m.host.diskFilesChanged(m, disk, name);
     return 0;
 }
 
@@ -213,7 +215,7 @@ int dosDelete(Machine& m, std::string_view name) {
     const auto stored = findOnDisk(*d.files, name);
     if (!stored) return failWith(m, dosError::kFileNotFound);
     if (d.writeProtected()) return failWith(m, dosError::kWriteProtected);
-    return changed(m, d, d.files->remove(*stored));
+    return changed(m, d, d.files->remove(*stored), *stored);
 }
 
 int dosDeleteStale(Machine& m, std::string_view name) {
@@ -234,7 +236,7 @@ int dosRename(Machine& m, std::string_view from, std::string_view to) {
     if (d.writeProtected()) return failWith(m, dosError::kWriteProtected);
     to = dosName(to);
     const std::string target = findOnDisk(*d.files, to).value_or(std::string(to));
-    return changed(m, d, d.files->rename(*source, target));
+    return changed(m, d, d.files->rename(*source, target), target);
 }
 
 std::int32_t dosFreeSpace(Machine& m) {

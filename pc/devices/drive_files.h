@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "pc/devices/disk_files.h"
 
@@ -13,6 +14,7 @@ struct OpenFile {
     int disk = 0;                      // the disk's index in Drive::disks
     bool readable = false;
     bool writable = false;
+    std::string name;  // as the disk stores it
 };
 
 }  // namespace pc

@@ -28,9 +28,10 @@ class HostPort {
     virtual void playBurst(Machine& m, int halfPeriod, int periods) = 0;
     // The program writes to its standard error (DOS handle 2).
     virtual void writeStandardError(std::string_view text) = 0;
-    // A file of drive A's disk `disk` (an index into Drive::disks) was created, written,
-    // closed after writing, renamed or deleted. A host that keeps the disk elsewhere stores it.
-    virtual void diskFilesChanged(Machine& m, int disk) = 0;
+    // The file `name` of drive A's disk `disk` (an index into Drive::disks) was created,
+    // written, closed after writing, renamed to that name or deleted. A host that keeps the
+    // disk elsewhere stores it.
+    virtual void diskFilesChanged(Machine& m, int disk, std::string_view name) = 0;
 };
 
 }  // namespace pc

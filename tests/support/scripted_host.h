@@ -49,7 +49,9 @@ struct ScriptedHost final : pc::HostPort {
         bursts.push_back({halfPeriod, periods});
     }
     void writeStandardError(std::string_view text) override { standardError += text; }
-    void diskFilesChanged(pc::Machine&, int disk) override { changedDisks.push_back(disk); }
+    void diskFilesChanged(pc::Machine&, int disk, std::string_view) override {
+        changedDisks.push_back(disk);
+    }
 };
 
 }  // namespace qz_test

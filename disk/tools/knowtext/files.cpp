@@ -38,7 +38,7 @@ struct NoPerson final : pc::HostPort {
     void takeTypedAhead(pc::Machine&) override {}
     void playBurst(pc::Machine&, int, int) override {}
     void writeStandardError(std::string_view text) override { std::cerr << text; }
-    void diskFilesChanged(pc::Machine&, int) override {}
+    void diskFilesChanged(pc::Machine&, int, std::string_view) override {}
 };
 
 struct FolderDrive {

@@ -4,6 +4,7 @@
 #include <emscripten.h>
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -60,6 +61,14 @@ MemoryDisk* pageDisk(int index) {
 // little late, and the sound device still holds that much.
 constexpr double kJoinMs = 20;
 
+// The page's disk buttons bear the disks' names.
+std::string pressTheButton(const Disk& disk) {
+    std::string button = diskName(disk);
+    if (!button.empty())
+        button[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(button[0])));
+    return "(press the " + button + " button, then ENTER)\n";
+}
+
 bool isKeyEvent(int event) {
     return event >= 0 && event < page::kDriveAction;
 }
@@ -70,13 +79,16 @@ Key keyOfEvent(int event) {
 
 class BrowserDisplay final : public Display {
   public:
-    BrowserDisplay() : reader_(TextOptions{.speech = true}) {}
+    BrowserDisplay() : reader_(TextOptions{.speech = true}, pressTheButton) {}
     void show(Machine& m) override;
     std::optional<Key> waitKey(Machine& m) override;
     std::vector<Key> pollKeys(Machine& m) override;
     void playBurst(Machine& m, int halfPeriod, int periods, bool block) override;
     // The page copies the data disk to the browser's storage.
-    void diskFilesChanged(Machine&, int disk) override { page::diskChanged(disk); }
+    void diskFilesChanged(Machine&, int disk, std::string_view name) override {
+        reader_.diskFileChanged(disk, name);
+        page::diskChanged(disk);
+    }
 
   private:
     void act(Machine& m, int event);
@@ -125,7 +137,7 @@ std::optional<Key> BrowserDisplay::waitKey(Machine& m) {
     // A wait for a key ends a run of sound: the next burst starts when it is asked for.
     soundEnd_ = -1e12;
     show(m);
-    page::say(reader_.atWait(m.video.frame));
+    page::say(reader_.atWait(m.video.frame, m.drive));
     for (;;) {
         const int event = page::nextEvent();
         if (isKeyEvent(event)) {

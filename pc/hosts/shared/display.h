@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/devices/keys.h"
@@ -25,7 +26,7 @@ struct Display {
     // Plays a speaker burst; when `block`, returns after the burst's length.
     virtual void playBurst(Machine& m, int halfPeriod, int periods, bool block) = 0;
     // A file of disk `disk` changed (see HostPort); for a host that keeps disks elsewhere.
-    virtual void diskFilesChanged(Machine&, int /*disk*/) {}
+    virtual void diskFilesChanged(Machine&, int /*disk*/, std::string_view /*name*/) {}
 };
 
 struct DisplaySettings {

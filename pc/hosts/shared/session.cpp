@@ -143,7 +143,7 @@ class Session final : public HostPort {
     void takeTypedAhead(Machine& m) override;
     void playBurst(Machine& m, int halfPeriod, int periods) override;
     void writeStandardError(std::string_view text) override;
-    void diskFilesChanged(Machine& m, int disk) override;
+    void diskFilesChanged(Machine& m, int disk, std::string_view name) override;
 
   private:
     int openScript();
@@ -501,8 +501,8 @@ void Session::writeStandardError(std::string_view text) {
     }
 }
 
-void Session::diskFilesChanged(Machine& m, int disk) {
-    if (display_) display_->diskFilesChanged(m, disk);
+void Session::diskFilesChanged(Machine& m, int disk, std::string_view name) {
+    if (display_) display_->diskFilesChanged(m, disk, name);
 }
 
 }  // namespace

@@ -511,10 +511,18 @@ std::string wrapToWidth(std::string_view text, int columns) {
     return out;
 }
 
-std::string ScreenReading::atWait(const FrameBuffer& frame) {
+std::string ScreenReading::atWait(const FrameBuffer& frame, const Drive& drive) {
+    // A save is told before what the program shows after it, behind the line that led to it.
+    std::string out = saved_.atWait(drive);
+    if (!out.empty()) out = reader_.beforeInput() + out;
     const bool thought = speaker_.atWait(frame);
     unread_ = false;
-    return reader_.atWait(speaker_.cells(), thought);
+    const std::string text = reader_.atWait(speaker_.cells(), thought);
+    out += text;
+    const int wanted = requestedDisk(text, drive);
+    if (howToPutIn_ && wanted >= 0 && wanted != drive.current)
+        out += howToPutIn_(drive.disks[wanted]);
+    return out;
 }
 
 std::string ScreenReading::atBurst(int halfPeriod, const FrameBuffer& frame) {

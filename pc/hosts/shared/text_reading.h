@@ -3,12 +3,15 @@
 // line input's cursor, and only what changed from one wait to the next is said again.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "pc/devices/drive.h"
 #include "pc/devices/frame.h"
 #include "pc/devices/keys.h"
+#include "pc/hosts/shared/disk_notes.h"
 #include "pc/hosts/shared/screenread.h"
 
 namespace pc {
@@ -129,9 +132,18 @@ class SpeakerReading {
 // screen's text is read again only when some of it changed: the lights alone say nothing new.
 class ScreenReading {
   public:
-    explicit ScreenReading(const TextOptions& options) : reader_(options) {}
+    // How the host puts a disk in the drive, said after a request for it: "(type /disk
+    // data, then ENTER)".
+    using HowToPutIn = std::function<std::string(const Disk& disk)>;
 
-    std::string atWait(const FrameBuffer& frame);
+    ScreenReading(const TextOptions& options, HowToPutIn howToPutIn)
+        : reader_(options), howToPutIn_(std::move(howToPutIn)) {}
+
+    // The files saved since the last wait, the screen's new text, and how to put in the disk
+    // that it asks for when that is not in the drive.
+    std::string atWait(const FrameBuffer& frame, const Drive& drive);
+    // The host port's news of a changed file.
+    void diskFileChanged(int disk, std::string_view name) { saved_.changed(disk, name); }
     std::string atBurst(int halfPeriod, const FrameBuffer& frame);
     std::string beforeInput() { return reader_.beforeInput(); }
     std::string atEnd() { return reader_.atEnd(); }
@@ -139,7 +151,9 @@ class ScreenReading {
 
   private:
     TextReader reader_;
+    HowToPutIn howToPutIn_;
     SpeakerReading speaker_;
+    SavedFiles saved_;
     bool unread_ = false;  // text changed since the reader last read the screen
 };
 

@@ -21,7 +21,6 @@
 #include "pc/devices/drive.h"
 #include "pc/devices/machine.h"
 #include "pc/devices/speaker.h"
-#include "pc/hosts/shared/screenread.h"
 #include "pc/hosts/shared/text_reading.h"
 #include "pc/hosts/text/text_input.h"
 
@@ -62,7 +61,10 @@ bool parseTextOptions(const std::string& text, TextOptions& options, std::string
 
 class TextDisplay final : public Display {
   public:
-    explicit TextDisplay(const TextOptions& options) : reader_(options) {}
+    explicit TextDisplay(const TextOptions& options)
+        : reader_(options, [](const Disk& disk) {
+              return "(type /disk " + diskName(disk) + ", then ENTER)\n";
+          }) {}
     ~TextDisplay() override { say(reader_.atEnd()); }
 
     void show(Machine& m) override;
@@ -71,6 +73,9 @@ class TextDisplay final : public Display {
     // is discarded.
     std::vector<Key> pollKeys(Machine&) override { return {}; }
     void playBurst(Machine& m, int halfPeriod, int periods, bool block) override;
+    void diskFilesChanged(Machine&, int disk, std::string_view name) override {
+        reader_.diskFileChanged(disk, name);
+    }
 
   private:
     void say(const std::string& text);
@@ -117,7 +122,7 @@ void TextDisplay::sayDrive(const Machine& m) {
 
 // A key script's drive actions come after the screen, before the key.
 void TextDisplay::show(Machine& m) {
-    say(reader_.atWait(m.video.frame));
+    say(reader_.atWait(m.video.frame, m.drive));
     sayDrive(m);
 }
 

@@ -20,6 +20,7 @@
 #include "pc/devices/drive.h"
 #include "pc/devices/machine.h"
 #include "pc/devices/video.h"
+#include "pc/hosts/shared/disk_notes.h"
 #include "pc/hosts/shared/host_screenshot.h"
 #include "pc/hosts/shared/sound/speaker_sound.h"
 #include "pc/hosts/window/frame_scale.h"
@@ -83,6 +84,7 @@ class WindowDisplay final : public Display {
     bool prepareCanvas(Canvas& canvas, bool& resized);
     void pumpEvents(Machine& m);
     int msUntilNoticeEnds() const;
+    void noteRequest(Machine& m);
 
     DisplaySettings settings_;
     SDL_Window* window_ = nullptr;
@@ -101,6 +103,7 @@ class WindowDisplay final : public Display {
     bool noticeDrawn_ = false;    // on screen, at notice_
     bool noticeChanged_ = false;  // its text changed since it was drawn
     Clock::time_point noticeEnds_{};
+    bool requestShown_ = false;  // the notice stands for a request of a disk
     std::deque<Key> keys_;
     std::deque<Key> pasted_;  // typed one at each wait, so that none is discarded as typed ahead
     KeyDecoder decoder_;
@@ -283,6 +286,22 @@ void WindowDisplay::draw(Machine& m) {
     SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
 }
 
+// While the program asks for a disk that is not in the drive, the drive's notice stays up
+// and says how to change it.
+void WindowDisplay::noteRequest(Machine& m) {
+    const int wanted = requestedDisk(m.video.frame, m.drive);
+    const bool stands = wanted >= 0 && wanted != m.drive.current;
+    if (stands) {
+        const std::string text = driveNotice(m.drive) + " - Ctrl+F4: next disk";
+        noticeChanged_ = noticeChanged_ || text != noticeText_;
+        noticeText_ = text;
+        noticeEnds_ = Clock::time_point::max();
+    } else if (requestShown_) {
+        noticeEnds_ = Clock::now() + kNoticeTime;
+    }
+    requestShown_ = stands;
+}
+
 void WindowDisplay::show(Machine& m) {
     if (!diskKnown_ || m.drive.current != shownDisk_) {
         // Every drive change (a key here, or a script's action) is shown for a moment.
@@ -293,13 +312,15 @@ void WindowDisplay::show(Machine& m) {
         }
         shownDisk_ = m.drive.current;
         diskKnown_ = true;
+        // The wrong disk put in keeps the request standing.
+        if (requestShown_) noteRequest(m);
     }
     updateTitle(m);
     draw(m);
 }
 
 int WindowDisplay::msUntilNoticeEnds() const {
-    if (!noticeDrawn_) return -1;
+    if (!noticeDrawn_ || requestShown_) return -1;
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(noticeEnds_ - Clock::now()).count();
     return static_cast<int>(std::max<long long>(0, left) + 1);
@@ -400,6 +421,7 @@ void WindowDisplay::pumpEvents(Machine& m) {
 }
 
 std::optional<Key> WindowDisplay::waitKey(Machine& m) {
+    noteRequest(m);
     show(m);
     // The first screen is up and the person reads it: time to look for the sound device
     // (keys pressed meanwhile wait in the queue). Once open, it is closed when idle.

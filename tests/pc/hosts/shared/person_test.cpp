@@ -56,7 +56,9 @@ struct FakeDisplay : pc::Display {
         log.traceAtBurst.emplace_back(std::istreambuf_iterator<char>(in),
                                       std::istreambuf_iterator<char>());
     }
-    void diskFilesChanged(pc::Machine&, int disk) override { log.changedDisks.push_back(disk); }
+    void diskFilesChanged(pc::Machine&, int disk, std::string_view) override {
+        log.changedDisks.push_back(disk);
+    }
     Log& log;
     std::deque<std::optional<pc::Key>> keys;
     std::deque<pc::Key> ahead;

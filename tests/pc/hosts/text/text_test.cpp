@@ -12,6 +12,7 @@
 #include "pc/devices/frame.h"
 #include "pc/devices/keys.h"
 #include "pc/devices/video.h"
+#include "pc/hosts/shared/disk_notes.h"
 #include "pc/hosts/shared/screenread.h"
 #include "pc/hosts/shared/text_reading.h"
 #include "pc/hosts/text/text_input.h"
@@ -322,6 +323,33 @@ TEST(SpeakerReading, TonesBetweenWhichTheLightsChangeAreThinking) {
     EXPECT_TRUE(speaker.atWait(screen.video.frame));
 }
 
+TEST(DiskNotes, ARequestNamesTheDiskItAsksFor) {
+    pc::Drive drive;
+    drive.disks = {pc::Disk{"/x/program"}, pc::Disk{"/y/data-disk"}, pc::Disk{"/z/spare"}};
+    drive.disks[0].writeProtected = true;
+    drive.disks[0].name = "Zorvane disk";
+    const struct {
+        const char* text;
+        int current;
+        int wanted;
+    } cases[] = {
+        {"PUT YOUR DATA DISK IN DRIVE A. PRESS ENTER WHEN YOU ARE READY.", 0, 1},
+        {"Please put the Zorvane disk in drive A and then press ENTER.", 1, 0},
+        {"Please remove the Guide disk and put a blank disk in the same drive.", 0, 1},
+        {"Please put the Guide disk back into the same drive.", 1, 0},
+        {"YOUR DISK IS FULL.  PUT ANOTHER DISK IN THE DRIVE, AND THEN PRESS ENTER.", 1, 2},
+        {"Put the spare disk in drive A.", 0, 2},
+        {"Your data disk keeps your games; she asks for it to SAVE.", 0, -1},
+        {"Please check your disk and your disk drive and then press ENTER.", 0, -1},
+    };
+    for (const auto& c : cases) {
+        drive.current = c.current;
+        EXPECT_EQ(pc::requestedDisk(c.text, drive), c.wanted) << c.text;
+    }
+    EXPECT_EQ(pc::theDisk(drive.disks[0]), "the Zorvane disk");
+    EXPECT_EQ(pc::theDisk(drive.disks[2]), "the spare disk");
+}
+
 std::string describe(const pc::InputLine& line) {
     using K = pc::InputLine::Kind;
     switch (line.kind) {
@@ -512,11 +540,16 @@ TEST(TextHost, TheCopierInAPipe) {
               "\n"
               "Press ENTER to continue\n"
               "Press ESC to return to the Guide.\n"
+              "(type /disk blank, then ENTER)\n"
               "(drive A: disk 2, blank)\n"
+              "(saved 2 files on the blank disk)\n"
               "Please put the Guide disk back into the same drive.\n"
+              "(type /disk program, then ENTER)\n"
               "(drive A: disk 1, program)\n"
               "Please remove the Guide disk and put a blank disk in the same drive.\n"
+              "(type /disk blank, then ENTER)\n"
               "(drive A: disk 2, blank)\n"
+              "(saved 32 files on the blank disk)\n"
               "PIXEMIZER was successfully copied.\n"
               "\n"
               "Press ESC to return to the Guide\n");

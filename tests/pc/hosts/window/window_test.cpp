@@ -268,6 +268,28 @@ TEST_F(DummyWindow, ShowsTheFrameAndTheDrivesNoticeAfterAChange) {
     EXPECT_NE(pixel(tailX, tailY), 0x202020);
 }
 
+TEST_F(DummyWindow, TheDrivesNoticeIsUpWhileTheProgramAsksForADiskNotInTheDrive) {
+    const std::string request = "PUT YOUR DATA DISK IN DRIVE A.";
+    for (std::size_t i = 0; i < request.size(); ++i) {
+        pc::setCursorPosition(m.video, 3, 3 + static_cast<int>(i));
+        pc::writeCharAndAttribute(m.video, static_cast<std::uint8_t>(request[i]), 3, 1);
+    }
+    push(keyDown(SDLK_RETURN, 0));
+    ASSERT_TRUE(display->waitKey(m));
+    SDL_Surface* surface = SDL_GetWindowSurface(SDL_GetWindowFromID(1));
+    ASSERT_NE(surface, nullptr);
+    const auto pixel = [&](int x, int y) {
+        Uint8 r = 0, g = 0, b = 0;
+        const auto* row = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
+        SDL_GetRGB(reinterpret_cast<const Uint32*>(row)[x], surface->format, &r, &g, &b);
+        return (r << 16) | (g << 8) | b;
+    };
+    // No drive change, yet the notice names the disk in the drive and the key to change it.
+    const pc::NoticePlace notice =
+        pc::placeNotice("Drive A: program disk - Ctrl+F4: next disk", surface->h);
+    EXPECT_EQ(pixel(notice.box.x + notice.box.width - 2, notice.box.y + 1), 0x202020);
+}
+
 // --- speaker feed ----------------------------------------------------------------------
 
 // Without a sound device the person hears why in one plain line, not the library's words.
