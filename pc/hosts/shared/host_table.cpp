@@ -19,6 +19,7 @@ constexpr HostKey kTerminalKeys[] = {
     {"Ctrl+F4", "the next disk in drive A; the status line names it"},
     {"Ctrl+F5", "a screenshot in ~/Pictures; the status line says where"},
     {"Ctrl+C", "the PC's key with code 3"},
+    {"Ctrl+Z", "suspends the program (fg brings it back)"},
 };
 
 constexpr HostKey kTextCommands[] = {

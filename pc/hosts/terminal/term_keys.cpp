@@ -10,6 +10,7 @@ namespace {
 
 using State = TermDecoder::State;
 constexpr unsigned char kEsc = 0x1b;
+constexpr unsigned char kCtrlZ = 0x1a;
 
 TermInput keyInput(Key key) {
     return TermInput{TermInput::Kind::Key, key};
@@ -156,6 +157,9 @@ void decodeGround(TermDecoder& d, unsigned char b, std::vector<TermInput>& out) 
     d.afterCr = b == '\r';
     if (b == kEsc) {
         d.state = State::Escape;
+    } else if (b == kCtrlZ) {
+        // Raw mode takes the terminal's job control; the host hands Ctrl+Z back to it.
+        out.push_back(TermInput{TermInput::Kind::Suspend, {}});
     } else if (b < 0x20 || b == 0x7F) {
         if (auto key = controlKey(b)) out.push_back(keyInput(*key));
     } else if (b < 0x80) {

@@ -11,7 +11,7 @@
 namespace pc {
 
 struct TermInput {
-    enum class Kind { Key, NextDisk, Screenshot };
+    enum class Kind { Key, NextDisk, Screenshot, Suspend };  // Suspend: Ctrl+Z
     Kind kind = Kind::Key;
     Key key{};
     char32_t codePoint = 0;  // the character beyond ASCII that the key came from, if any

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -236,6 +237,11 @@ void TerminalDisplay::readInput(Machine& m, bool final, std::vector<Key>* busy) 
                 break;
             case TermInput::Kind::Screenshot:
                 note_ = saveScreenshot(m);
+                break;
+            case TermInput::Kind::Suspend:
+                // As the terminal would have done: the stop's handler restores the terminal,
+                // and at fg takes it again and wakes the host to draw the whole screen.
+                ::raise(SIGTSTP);
                 break;
         }
     }

@@ -104,9 +104,10 @@ TEST(TerminalKeys, SequencesOfCommonTerminals) {
 TEST(TerminalKeys, CharactersAndControlKeys) {
     EXPECT_EQ(decodeAll("aZ9 "), (std::vector{key(charKey('a')), key(charKey('Z')),
                                               key(charKey('9')), key(charKey(' '))}));
+    // Ctrl+C is the PC's key 3; Ctrl+Z suspends the host, as a terminal program does.
     EXPECT_EQ(decodeAll("\x7f\x08\t\x01\x03\x1a"),
               (std::vector{key(charKey(8)), key(charKey(8)), key(charKey(9)), key(charKey(1)),
-                           key(charKey(3)), key(charKey(26))}));
+                           key(charKey(3)), TermInput{TermInput::Kind::Suspend, {}}}));
     // CR, LF and CR LF (as pasted text and newline mode send it) are one ENTER each.
     EXPECT_EQ(decodeReads({"\r\na\r", "\n\n\r\r"}),
               (std::vector{key(charKey(13)), key(charKey('a')), key(charKey(13)), key(charKey(13)),
