@@ -5,7 +5,7 @@
 import { DRIVE_ACTION, deliver } from './keys.js';
 import { importFile, importName, program, putFile, readFiles } from './program.js';
 import { startSound } from './sound.js';
-import { $, state, tell } from './state.js';
+import { $, focusGame, state, tell } from './state.js';
 import { readStorage, startFrom, storeFiles, storedTime } from './storage.js';
 import { zipFiles } from './zip.js';
 
@@ -211,12 +211,11 @@ export async function importFiles(files) {
 }
 
 export function setUpDisks() {
-  const canvas = $('screen');
   for (const button of diskButtons()) {
     button.addEventListener('click', () => {
       startSound();
       insertDisk(Number(button.dataset.disk));
-      canvas.focus();
+      focusGame();
     });
   }
 
@@ -231,20 +230,26 @@ export function setUpDisks() {
     const { name } = file;
     download(name, new Blob([file.bytes], { type: 'application/octet-stream' }));
     tell(`${name} is downloaded: put it on a data disk and REMEMBER it with its name.`);
-    canvas.focus();
+    focusGame();
   });
 
   $('export-all').addEventListener('click', () => {
     const files = dataDiskFiles();
     download('quizzatron-data-disk.zip', new Blob([zipFiles(files)], { type: 'application/zip' }));
     tell(`The data disk is downloaded: ${files.length} file${files.length === 1 ? '' : 's'}.`);
-    canvas.focus();
+    focusGame();
   });
 
+  // The file chooser gives the keys back to the game, whether files were chosen or not.
   const importInput = $('import');
-  $('import-button').addEventListener('click', () => importInput.click());
+  $('import-button').addEventListener('click', () => {
+    importInput.click();
+    focusGame();
+  });
   importInput.addEventListener('change', () => {
     importFiles([...importInput.files]);
     importInput.value = '';
+    focusGame();
   });
+  importInput.addEventListener('cancel', focusGame);
 }

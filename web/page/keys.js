@@ -87,7 +87,8 @@ const EXTENDED = {
 };
 const ENTER = 13;
 const BACKSPACE = 8;
-const NAMED = { Enter: ENTER, Escape: 27, Backspace: BACKSPACE };
+export const ESC = 27;
+const NAMED = { Enter: ENTER, Escape: ESC, Backspace: BACKSPACE };
 
 // A character beyond Latin-1 still arrives, as a code the program refuses (as in the window).
 const codeOfCharacter = (codePoint) => (codePoint < 256 ? codePoint : 128);
@@ -109,10 +110,12 @@ function isPaste(e) {
          (e.shiftKey && e.key === 'Insert');
 }
 
-// The saved-games list and a button reached with Tab keep their own keys.
+// Fields keep all their keys (the saved-games list, the Text view's answer); a button
+// reached with Tab keeps its own.
+const isField = (target) => target === $('saves') || target === $('answer');
+
 function ownsKeys(target) {
-  return target === $('saves') || target === $('import') ||
-         (target instanceof HTMLButtonElement);
+  return isField(target) || target === $('import') || (target instanceof HTMLButtonElement);
 }
 
 // The page's own panels (the workshop, a link's game) keep every key they are typed in.
@@ -168,7 +171,7 @@ export function setUpKeys() {
   document.addEventListener('keydown', (e) => {
     startSound();
     if (pageOwnsKeys(e.target)) return;
-    if (ownsKeys(e.target) && (e.target === $('saves') || e.key === 'Enter' || e.key === ' ' ||
+    if (ownsKeys(e.target) && (isField(e.target) || e.key === 'Enter' || e.key === ' ' ||
                                e.key === 'Tab')) {
       return;
     }
@@ -185,7 +188,7 @@ export function setUpKeys() {
   });
 
   document.addEventListener('paste', (e) => {
-    if (e.target === $('saves') || pageOwnsKeys(e.target)) return;
+    if (isField(e.target) || pageOwnsKeys(e.target)) return;
     e.preventDefault();
     typeText(e.clipboardData.getData('text/plain'));
   });

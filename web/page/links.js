@@ -3,7 +3,7 @@
 // replacing a game of that password only when the player says so. The game travels in the
 // link's fragment, which the browser sends to no server.
 import { dataDiskFiles, gameOnDataDisk, putGame, whenDataDiskLoaded } from './disks.js';
-import { $, tell } from './state.js';
+import { $, focusGame, tell } from './state.js';
 import { makeLink, readLink } from './tool.js';
 
 const LINK_KEY = '#game=';
@@ -55,7 +55,7 @@ function closeOffer() {
   offered = null;
   $('offer').hidden = true;
   forgetLink();
-  $('screen').focus();
+  focusGame();
 }
 
 async function openLink() {

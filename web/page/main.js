@@ -8,8 +8,9 @@ import { endKeys, nextEvent, pollEvent, setUpKeys, startKeys, typeText } from '.
 import { setUpLinks } from './links.js';
 import { canRunProgram, startProgram } from './program.js';
 import { drawFrame, setUpScreen, toggleFullScreen } from './screen.js';
+import { say, setUpReading, startReading } from './reading.js';
 import { queueSound, recallMuted, setUpSound } from './sound.js';
-import { $, state, tell } from './state.js';
+import { $, focusGame, state, tell } from './state.js';
 import { setUpWorkshop } from './workshop.js';
 
 window.quizzatronPage = state;
@@ -21,6 +22,7 @@ function programEnded(status) {
   $('ended-text').textContent = status === 0
     ? 'THE QUIZZATRON has ended.'
     : `THE QUIZZATRON has stopped (status ${status}).`;
+  say(`(${$('ended-text').textContent})\n`);
   $('ended').hidden = false;
   $('restart').focus();
 }
@@ -36,14 +38,16 @@ const page = {
   },
   showDrive,
   diskChanged,
+  say,
   programEnded,
 };
 
 async function start() {
   state.ended = null;
   startKeys();
+  startReading();
   $('ended').hidden = true;
-  $('screen').focus();
+  focusGame();
   if (!canRunProgram()) {
     tell('This browser cannot run the game: it needs WebAssembly.', true);
     return;
@@ -60,6 +64,7 @@ setUpSound();
 setUpDisks();
 setUpWorkshop();
 setUpLinks();
+setUpReading();
 
 const stage = $('stage');
 const onPanel = (e) => e.target instanceof Element && e.target.closest('[data-keys="page"]');

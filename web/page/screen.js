@@ -1,6 +1,6 @@
 // The screen: the 320 x 200 frame at 4:3, as large as the stage allows, scaled by whole
 // blocks first and only the remainder filtered, so that every frame pixel stays sharp.
-import { $, state, tell } from './state.js';
+import { $, focusGame, state, tell } from './state.js';
 
 const WIDTH = 320;
 const HEIGHT = 200;
@@ -88,5 +88,5 @@ export function toggleFullScreen() {
   } else if ($('app').requestFullscreen) {
     $('app').requestFullscreen().catch(() => tell('This browser does not allow full screen here.'));
   }
-  canvas.focus();
+  focusGame();
 }

@@ -2,7 +2,7 @@
 // its length; the bursts of one run of sound are queued end to end on the audio clock, a
 // little behind the program. The audio context starts with the first key (as browsers
 // allow) and is suspended after a second of silence.
-import { $, state } from './state.js';
+import { $, focusGame, state } from './state.js';
 
 const SAMPLE_RATE = 44100;
 // The sound runs this far behind the program, room for a late wake-up between two bursts.
@@ -72,7 +72,10 @@ function setMuted(on, remember = true) {
 }
 
 export function setUpSound() {
-  $('mute').addEventListener('click', () => setMuted(!muted));
+  $('mute').addEventListener('click', () => {
+    setMuted(!muted);
+    focusGame();
+  });
 }
 
 // The person's earlier choice. The storage of a fresh browser profile can take a while to

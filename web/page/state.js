@@ -23,3 +23,9 @@ export function tell(text, trouble = false) {
   line.textContent = text;
   line.classList.toggle('trouble', trouble);
 }
+
+// The game has the keys: the picture, or the Text view's field when that is shown.
+export function focusGame() {
+  const inText = document.body.classList.contains('text-view');
+  $(inText ? 'answer' : 'screen').focus();
+}

@@ -3,7 +3,7 @@
 // the game put on the data disk under a password or downloaded.
 import { dataDiskFiles, download, gameOnDataDisk, putGame } from './disks.js';
 import { importName, program, readFiles } from './program.js';
-import { $, tell } from './state.js';
+import { $, focusGame, tell } from './state.js';
 import { buildText, openFile } from './tool.js';
 
 const PROGRAM_DISK = 0;
@@ -199,7 +199,7 @@ export function openWorkshop() {
 export function closeWorkshop() {
   $('workshop').hidden = true;
   $('make-game').setAttribute('aria-expanded', 'false');
-  $('screen').focus();
+  focusGame();
 }
 
 export function setUpWorkshop() {

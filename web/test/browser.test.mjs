@@ -7,9 +7,11 @@ import assert from 'node:assert/strict';
 import { cpSync, existsSync, mkdirSync, readFileSync, readdirSync, rmSync,
          writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import test from 'node:test';
 
-import { Player, differences, nativeFrame, openBrowser, serve, shownFrame } from './harness.mjs';
+import { Player, accessibilityViolations, differences, nativeFrame, nativeSpeech, openBrowser,
+         serve, shownFrame, spokenLines } from './harness.mjs';
 
 const env = process.env;
 const work = env.QZ_WORK;
@@ -314,4 +316,172 @@ test('saved games that earlier editions stored in the browser are on the data di
   await downloads(page, saved);
   await page.click('#export-all');
   assert.deepEqual(unzip(await downloaded(saved, 'quizzatron-data-disk.zip')).ZOO, game);
+});
+
+// The text host's whole game: its input lines, and in the page the same keys and clicks.
+const TEXT_GAME = fileURLToPath(new URL('../../tests/pc/fixtures/text_game.in', import.meta.url));
+const PAGE_DISKS = { 'program': 0, 'data': 1, '2': 1, '1': 0 };
+const KEY_NAMES = { ESC: 'Escape', LEFT: 'ArrowLeft', ENTER: 'Enter' };
+
+// A fresh page of its own browser, settled at the welcome.
+async function freshPage(t, viewport = { width: 1280, height: 800 }) {
+  const { server, url } = await serve(env.QZ_WEB);
+  const chromium = await openBrowser({ work, executablePath: env.QZ_BROWSER });
+  t.after(async () => {
+    await chromium.close();
+    server.close();
+  });
+  const page = await chromium.browser.newPage();
+  await page.setViewport(viewport);
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(error.message));
+  await page.goto(url);
+  const player = new Player(page);
+  await player.settled();
+  return { page, player, problems };
+}
+
+// One line of the text host's input, played in the page: a command as a click on a disk's
+// button, else its keys and ENTER (none behind a closing ESC).
+async function playLine(page, player, line, last = false) {
+  const command = line.match(/^\/(disk|eject)\s*(.*)$/);
+  if (command) {
+    const disk = command[1] === 'eject' ? -1 : PAGE_DISKS[command[2]];
+    await page.click(`[data-disk="${disk}"]`);
+    await page.waitForFunction((disk) => window.quizzatronPage.drive === disk, {}, disk);
+    return;
+  }
+  const keys = [];
+  for (const [, name, character] of line.matchAll(/<([A-Z]+)>|(.)/g)) {
+    keys.push(name ? (name === 'TAB' ? '\t' : KEY_NAMES[name]) : character);
+  }
+  if (keys.at(-1) !== 'Escape') keys.push('Enter');
+  // The last key of the game ends it: no wait follows.
+  const ending = last ? keys.pop() : null;
+  for (const key of keys) {
+    if (key === '\t') {
+      // Tab is the browser's: the game's TAB comes as pasted text.
+      const before = await player.waits();
+      await page.evaluate(() => {
+        const data = new DataTransfer();
+        data.setData('text/plain', '\t');
+        document.getElementById('screen')
+          .dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true }));
+      });
+      await player.settled(before);
+    } else {
+      await player.press(key);
+    }
+  }
+  if (ending) await page.keyboard.press(ending);
+}
+
+test('a screen reader hears in the live region what the text host says', { timeout: 300000 },
+     async (t) => {
+  const { page, player, problems } = await freshPage(t);
+  const nativeData = join(work, 'run', 'spoken-data');
+  rmSync(nativeData, { recursive: true, force: true });
+  mkdirSync(nativeData, { recursive: true });
+  const input = readFileSync(TEXT_GAME, 'utf8');
+  // The text host's lines as the page says them: the drive is the page's live label, and
+  // its disks are put in with buttons.
+  const expected = nativeSpeech({
+    native: env.QZ_NATIVE, input,
+    disks: [`${env.QZ_DISK},ro,name=program disk`, `${nativeData},name=data disk`],
+  }).split('\n').slice(0, -1)
+    .filter((line) => !/^\(drive A: .*\)$/.test(line))
+    .map((line) => line.replace(/^\(type \/disk (.)(.*), then ENTER\)$/,
+                                (_, first, rest) => `(press the ${first.toUpperCase()}${rest} button, then ENTER)`));
+  assert.ok(expected.includes('(saved BALLS on the data disk)'), expected.join('\n'));
+  assert.ok(expected.includes('(press the Data disk button, then ENTER)'), expected.join('\n'));
+  const live = await page.$eval('#spoken', (region) => region.getAttribute('aria-live'));
+  assert.equal(live, 'polite');
+  const full = [...expected, '(THE QUIZZATRON has ended.)'];
+  // After each step, all the region has said is what the text host said so far.
+  const lines = input.split('\n').slice(0, -1);
+  for (const [at, line] of lines.entries()) {
+    await playLine(page, player, line, at === lines.length - 1);
+    const said = await spokenLines(page);
+    assert.deepEqual(said, full.slice(0, said.length), `after line ${at + 1}, "${line}"`);
+  }
+  await page.waitForFunction(() => window.quizzatronPage.ended === 0);
+  assert.deepEqual(await spokenLines(page), full);
+  assert.deepEqual(problems, []);
+});
+
+test('the Text view plays a turn with the picture hidden, and gives the keys back',
+     async (t) => {
+  const { page, player, problems } = await freshPage(t);
+  const answer = async (text) => {
+    const before = await player.waits();
+    await page.type('#answer', text);
+    await page.keyboard.press('Enter');
+    await player.settled(before);
+  };
+  await page.keyboard.down('Alt');
+  await page.keyboard.press('t');
+  await page.keyboard.up('Alt');
+  const view = await page.evaluate(() => ({
+    canvas: getComputedStyle(document.getElementById('screen')).display,
+    focused: document.activeElement.id,
+    label: document.querySelector('label[for="answer"]').textContent,
+    pressed: document.getElementById('text-view').getAttribute('aria-pressed'),
+  }));
+  assert.deepEqual({ ...view, label: Boolean(view.label) },
+                   { canvas: 'none', focused: 'answer', label: true, pressed: 'true' });
+  for (const text of ['', 'new', 'a cat', 'it has fur']) await answer(text);
+  const conversation = await page.$$eval('#conversation p', (lines) =>
+    lines.map((line) => line.textContent));
+  for (const line of ['Now tell me what you are thinking of.', 'a cat',
+                      'Tell me something you know about a cat.', 'it has fur',
+                      'Ok.  Now I know about a cat.', 'Do you want to play again?']) {
+    assert.ok(conversation.includes(line), `${line} in ${JSON.stringify(conversation)}`);
+  }
+  // The button takes the picture back; the keys go to the game again.
+  await page.click('#text-view');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+  assert.deepEqual(problems, []);
+});
+
+test('after Import... the keys reach the game', async (t) => {
+  const { page, player } = await freshPage(t);
+  for (const choose of [(chooser) => chooser.cancel(), async (chooser) => {
+    const file = join(work, 'run', 'ZOO');
+    mkdirSync(join(work, 'run'), { recursive: true });
+    writeFileSync(file, readFileSync(join(env.QZ_DISK, 'GAMES')));
+    await chooser.accept([file]);
+    await page.waitForFunction(() => /ZOO is on the data disk/
+      .test(document.getElementById('status').textContent));
+  }]) {
+    const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#import-button')]);
+    await choose(chooser);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+    await player.press('Enter');  // it would open the file chooser again on the button
+  }
+});
+
+test('the page has no WCAG 2.1 A or AA violations, on a desktop and a phone',
+     { timeout: 300000 }, async (t) => {
+  const { page, player } = await freshPage(t);
+  const check = async (where) =>
+    assert.deepEqual(await accessibilityViolations(page, work), [], where);
+  await check('the welcome');
+  await player.type('\n');
+  await check('the menu');
+  await player.type('NEW\nCAT\n');
+  await check('a question');
+  await player.type('IT HAS FUR\nSAVE\n');
+  await check('the save dialogue');
+  await page.click('#text-view');
+  await check('the Text view');
+  await resized(page, { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true,
+                        hasTouch: true });
+  await check('the Text view on a phone');
+  await page.click('#text-view');
+  await check('the picture on a phone');
+  // Every control has a name and the hidden typing field is out of the Tab order.
+  const tabbable = await page.$$eval('button, select, input, canvas, [tabindex]', (all) =>
+    all.filter((e) => e.tabIndex >= 0 && !e.hidden && e.type !== 'file').map((e) => e.id));
+  assert.ok(!tabbable.includes('typing'), tabbable.join(' '));
+  assert.equal(await page.$$eval('h1', (headings) => headings.length), 1);
 });

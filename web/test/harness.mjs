@@ -97,7 +97,10 @@ export async function shownFrame(page) {
   await page.evaluate(() => new Promise((resolve) =>
     requestAnimationFrame(() => requestAnimationFrame(resolve))));
   const canvas = await page.$('#screen');
+  // The focus ring over the picture's edge is the page's, not the program's.
+  await canvas.evaluate((element) => { element.style.outline = 'none'; });
   const png = decodePng(await canvas.screenshot({ type: 'png' }));
+  await canvas.evaluate((element) => { element.style.outline = ''; });
   const frame = new Int8Array(FRAME_WIDTH * FRAME_HEIGHT);
   for (let y = 0; y < FRAME_HEIGHT; ++y) {
     for (let x = 0; x < FRAME_WIDTH; ++x) {
@@ -132,6 +135,37 @@ export function nativeFrame({ native, disks, keys, work }) {
     for (let x = 0; x < FRAME_WIDTH; ++x) frame[y * FRAME_WIDTH + x] = png.index(x, y);
   }
   return frame;
+}
+
+// What the native game's text host says, in the form for the ear, to these lines of input.
+export function nativeSpeech({ native, disks, input }) {
+  try {
+    return execFileSync(native, [], {
+      input,
+      env: { ...process.env, PC_DISPLAY: 'text', PC_TEXT: 'speech', PC_DRIVE_A: disks.join(':') },
+      stdio: ['pipe', 'pipe', 'pipe'],
+    }).toString('utf8');
+  } catch (error) {
+    if (error.status !== 124) throw error;  // the input ran out
+    return error.stdout.toString('utf8');
+  }
+}
+
+// The lines the page's live region holds.
+export function spokenLines(page) {
+  return page.$$eval('#spoken p', (lines) => lines.map((line) => line.textContent));
+}
+
+// Runs axe-core on the page: the violations of the WCAG 2.1 A and AA rules, each as
+// "rule: the elements".
+export async function accessibilityViolations(page, work) {
+  if (!(await page.evaluate(() => Boolean(window.axe)))) {
+    await page.addScriptTag({ path: join(work, 'node_modules', 'axe-core', 'axe.min.js') });
+  }
+  const result = await page.evaluate(() => window.axe.run(document, {
+    runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'] },
+  }));
+  return result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(', ')}`);
 }
 
 // Frame pixels that differ outside the given rectangles ({x, y, width, height}).

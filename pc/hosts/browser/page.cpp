@@ -33,7 +33,7 @@ EM_JS(void, qz_disk_file, (const char* name, int nameLength, const std::uint8_t*
     Module.page.diskFile(UTF8ToString(name, nameLength), HEAPU8.slice(bytes, bytes + length));
 });
 EM_JS(void, qz_say, (const char* text, int length), {
-    if (Module.page.say) Module.page.say(UTF8ToString(text, length));
+    Module.page.say(UTF8ToString(text, length));
 });
 EM_JS(void, qz_program_ended, (int status), {
     Module.page.programEnded(status);

@@ -330,13 +330,11 @@ std::string TextReader::said(std::string_view text) const {
 std::string TextReader::heldLine() {
     std::string out;
     if (options_.echo && !typed_.empty() && typed_ != saidTyped_) {
-        // The screen shows the line in capitals; the keys say how it was typed.
-        if (!options_.speech)
-            out += typed_;
-        else if (upper(keys_) == typed_)
-            out += keys_;
-        else
-            out += said(typed_);
+        // The screen shows the line in capitals; the keys say how it was typed, unless they
+        // were capitals too.
+        const bool asTyped = upper(keys_) == typed_ &&
+                             std::any_of(keys_.begin(), keys_.end(), isLower);
+        out += !options_.speech ? typed_ : asTyped ? keys_ : said(typed_);
         out += '\n';
     }
     saidTyped_ = typed_;
