@@ -318,10 +318,12 @@ test('saved games that earlier editions stored in the browser are on the data di
   assert.deepEqual(unzip(await downloaded(saved, 'quizzatron-data-disk.zip')).ZOO, game);
 });
 
-// The text host's whole game: its input lines, and in the page the same keys and clicks.
-const TEXT_GAME = fileURLToPath(new URL('../../tests/pc/fixtures/text_game.in', import.meta.url));
-const PAGE_DISKS = { 'program': 0, 'data': 1, '2': 1, '1': 0 };
+// The text host's whole game, a key script: in the page the same keys, and clicks on the
+// disks' buttons for its drive actions.
+const TEXT_GAME = fileURLToPath(new URL('../../tests/pc/hosts/text/fixtures/text_game.keys',
+                                        import.meta.url));
 const KEY_NAMES = { ESC: 'Escape', LEFT: 'ArrowLeft', ENTER: 'Enter' };
+const HINT = /^\((press the .* button|type \/disk .*), then ENTER\)$/;
 
 // A fresh page of its own browser, settled at the welcome.
 async function freshPage(t, viewport = { width: 1280, height: 800 }) {
@@ -341,39 +343,38 @@ async function freshPage(t, viewport = { width: 1280, height: 800 }) {
   return { page, player, problems };
 }
 
-// One line of the text host's input, played in the page: a command as a click on a disk's
-// button, else its keys and ENTER (none behind a closing ESC).
-async function playLine(page, player, line, last = false) {
-  const command = line.match(/^\/(disk|eject)\s*(.*)$/);
-  if (command) {
-    const disk = command[1] === 'eject' ? -1 : PAGE_DISKS[command[2]];
-    await page.click(`[data-disk="${disk}"]`);
-    await page.waitForFunction((disk) => window.quizzatronPage.drive === disk, {}, disk);
-    return;
+// The steps of a key script: a key (as puppeteer names it, '\t' for TAB) or a drive action.
+function scriptSteps(script) {
+  const steps = [];
+  const text = script.replace(/^(<#[^>]*>)+\n/gm, '').replace(/<#[^>]*>/g, '');
+  for (const [, name, number, character] of text.matchAll(/<([A-Z]+)(?::(\d+))?>|([^])/g)) {
+    if (name === 'DISK') steps.push({ disk: Number(number) - 1 });
+    else if (name === 'EJECT') steps.push({ disk: -1 });
+    else if (name) steps.push({ key: name === 'TAB' ? '\t' : KEY_NAMES[name] });
+    else steps.push({ key: character === '\n' ? 'Enter' : character });
   }
-  const keys = [];
-  for (const [, name, character] of line.matchAll(/<([A-Z]+)>|(.)/g)) {
-    keys.push(name ? (name === 'TAB' ? '\t' : KEY_NAMES[name]) : character);
+  return steps;
+}
+
+async function playStep(page, player, step, last) {
+  if ('disk' in step) {
+    await page.click(`[data-disk="${step.disk}"]`);
+    await page.waitForFunction((disk) => window.quizzatronPage.drive === disk, {}, step.disk);
+  } else if (last) {
+    await page.keyboard.press(step.key);  // it ends the game: no wait follows
+  } else if (step.key === '\t') {
+    // Tab is the browser's: the game's TAB comes as pasted text.
+    const before = await player.waits();
+    await page.evaluate(() => {
+      const data = new DataTransfer();
+      data.setData('text/plain', '\t');
+      document.getElementById('screen')
+        .dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true }));
+    });
+    await player.settled(before);
+  } else {
+    await player.press(step.key);
   }
-  if (keys.at(-1) !== 'Escape') keys.push('Enter');
-  // The last key of the game ends it: no wait follows.
-  const ending = last ? keys.pop() : null;
-  for (const key of keys) {
-    if (key === '\t') {
-      // Tab is the browser's: the game's TAB comes as pasted text.
-      const before = await player.waits();
-      await page.evaluate(() => {
-        const data = new DataTransfer();
-        data.setData('text/plain', '\t');
-        document.getElementById('screen')
-          .dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true }));
-      });
-      await player.settled(before);
-    } else {
-      await player.press(key);
-    }
-  }
-  if (ending) await page.keyboard.press(ending);
 }
 
 test('a screen reader hears in the live region what the text host says', { timeout: 300000 },
@@ -382,30 +383,31 @@ test('a screen reader hears in the live region what the text host says', { timeo
   const nativeData = join(work, 'run', 'spoken-data');
   rmSync(nativeData, { recursive: true, force: true });
   mkdirSync(nativeData, { recursive: true });
-  const input = readFileSync(TEXT_GAME, 'utf8');
-  // The text host's lines as the page says them: the drive is the page's live label, and
-  // its disks are put in with buttons.
+  // The text host's lines as the page says them: the drive is the page's live label. Where
+  // a disk is put in is the player's: the script puts it in before the program asks.
   const expected = nativeSpeech({
-    native: env.QZ_NATIVE, input,
-    disks: [`${env.QZ_DISK},ro,name=program disk`, `${nativeData},name=data disk`],
-  }).split('\n').slice(0, -1)
-    .filter((line) => !/^\(drive A: .*\)$/.test(line))
-    .map((line) => line.replace(/^\(type \/disk (.)(.*), then ENTER\)$/,
-                                (_, first, rest) => `(press the ${first.toUpperCase()}${rest} button, then ENTER)`));
+    native: env.QZ_NATIVE, keys: TEXT_GAME,
+    disks: [`${env.QZ_DISK},ro,name=Zorvane disk`, `${nativeData},name=data disk`],
+  }).split('\n').slice(0, -1).filter((line) => !/^\(drive A: .*\)$/.test(line));
   assert.ok(expected.includes('(saved BALLS on the data disk)'), expected.join('\n'));
-  assert.ok(expected.includes('(press the Data disk button, then ENTER)'), expected.join('\n'));
-  const live = await page.$eval('#spoken', (region) => region.getAttribute('aria-live'));
-  assert.equal(live, 'polite');
+  assert.equal(await page.$eval('#spoken', (region) => region.getAttribute('aria-live')),
+               'polite');
   const full = [...expected, '(THE QUIZZATRON has ended.)'];
+  const heard = async () => (await spokenLines(page)).filter((line) => !HINT.test(line));
   // After each step, all the region has said is what the text host said so far.
-  const lines = input.split('\n').slice(0, -1);
-  for (const [at, line] of lines.entries()) {
-    await playLine(page, player, line, at === lines.length - 1);
-    const said = await spokenLines(page);
-    assert.deepEqual(said, full.slice(0, said.length), `after line ${at + 1}, "${line}"`);
+  const steps = scriptSteps(readFileSync(TEXT_GAME, 'utf8'));
+  for (const [at, step] of steps.entries()) {
+    await playStep(page, player, step, at === steps.length - 1);
+    const said = await heard();
+    assert.deepEqual(said, full.slice(0, said.length), `after step ${at + 1}, ${JSON.stringify(step)}`);
   }
   await page.waitForFunction(() => window.quizzatronPage.ended === 0);
-  assert.deepEqual(await spokenLines(page), full);
+  assert.deepEqual(await heard(), full);
+  // At a request for a disk not in the drive, the region names the button that puts it in.
+  const all = await spokenLines(page);
+  const request = all.indexOf('Put your data disk in drive A. Press enter when you are ready.');
+  assert.ok(all.slice(request, request + 3).includes('(press the Data disk button, then ENTER)'),
+            all.join('\n'));
   assert.deepEqual(problems, []);
 });
 

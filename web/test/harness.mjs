@@ -137,18 +137,13 @@ export function nativeFrame({ native, disks, keys, work }) {
   return frame;
 }
 
-// What the native game's text host says, in the form for the ear, to these lines of input.
-export function nativeSpeech({ native, disks, input }) {
-  try {
-    return execFileSync(native, [], {
-      input,
-      env: { ...process.env, PC_DISPLAY: 'text', PC_TEXT: 'speech', PC_DRIVE_A: disks.join(':') },
-      stdio: ['pipe', 'pipe', 'pipe'],
-    }).toString('utf8');
-  } catch (error) {
-    if (error.status !== 124) throw error;  // the input ran out
-    return error.stdout.toString('utf8');
-  }
+// What the native game's text host says, in the form for the ear, to a key script.
+export function nativeSpeech({ native, disks, keys }) {
+  return execFileSync(native, [], {
+    env: { ...process.env, PC_DISPLAY: 'text', PC_TEXT: 'speech', PC_KEYS: keys,
+           PC_DRIVE_A: disks.join(':') },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  }).toString('utf8');
 }
 
 // The lines the page's live region holds.

@@ -25,6 +25,8 @@ struct Display {
     virtual std::vector<Key> pollKeys(Machine& m) = 0;
     // Plays a speaker burst; when `block`, returns after the burst's length.
     virtual void playBurst(Machine& m, int halfPeriod, int periods, bool block) = 0;
+    // A key script's key, taken by the program at a wait (a person's come from waitKey).
+    virtual void keyTaken(Machine&, Key /*key*/) {}
     // A file of disk `disk` changed (see HostPort); for a host that keeps disks elsewhere.
     virtual void diskFilesChanged(Machine&, int /*disk*/, std::string_view /*name*/) {}
 };

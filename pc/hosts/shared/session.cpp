@@ -450,6 +450,7 @@ KeyWait Session::waitForKey(Machine& m) {
             return KeyWait{KeyWait::End::KeysRanOut};
         }
         const Key key = takeItem().key;
+        if (display_) display_->keyTaken(m, key);
         traceLine("key " + keyName(key));
         m.clock.virtualSeconds += kSecondsPerKey;
         return KeyWait{KeyWait::End::Key, key};

@@ -332,8 +332,8 @@ std::string TextReader::heldLine() {
     if (options_.echo && !typed_.empty() && typed_ != saidTyped_) {
         // The screen shows the line in capitals; the keys say how it was typed, unless they
         // were capitals too.
-        const bool asTyped = upper(keys_) == typed_ &&
-                             std::any_of(keys_.begin(), keys_.end(), isLower);
+        const bool asTyped =
+            upper(keys_) == typed_ && std::any_of(keys_.begin(), keys_.end(), isLower);
         out += !options_.speech ? typed_ : asTyped ? keys_ : said(typed_);
         out += '\n';
     }

@@ -73,6 +73,7 @@ class TextDisplay final : public Display {
     // is discarded.
     std::vector<Key> pollKeys(Machine&) override { return {}; }
     void playBurst(Machine& m, int halfPeriod, int periods, bool block) override;
+    void keyTaken(Machine&, Key key) override { reader_.typedKey(key); }
     void diskFilesChanged(Machine&, int disk, std::string_view name) override {
         reader_.diskFileChanged(disk, name);
     }

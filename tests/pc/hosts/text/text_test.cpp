@@ -325,7 +325,9 @@ TEST(SpeakerReading, TonesBetweenWhichTheLightsChangeAreThinking) {
 
 TEST(DiskNotes, ARequestNamesTheDiskItAsksFor) {
     pc::Drive drive;
-    drive.disks = {pc::Disk{"/x/program"}, pc::Disk{"/y/data-disk"}, pc::Disk{"/z/spare"}};
+    drive.disks = {pc::Disk{"/x/program", std::nullopt, "a"},
+                   pc::Disk{"/y/data-disk", std::nullopt, "b"},
+                   pc::Disk{"/z/spare", std::nullopt, "c"}};
     drive.disks[0].writeProtected = true;
     drive.disks[0].name = "Zorvane disk";
     const struct {
@@ -467,14 +469,14 @@ TEST(TextHost, AWholeGameReadsAsTheExpectedTranscript) {
     for (const auto& [form, transcript] :
          {std::pair{"", "text_game.txt"}, std::pair{"speech", "text_game_speech.txt"}}) {
         ScratchDisk data("data");
-        const qz_test::BuiltRun run = runWithInput(
-            "quizzatron",
-            {{"PC_DISPLAY", "text"},
-             {"PC_TEXT", form},
-             {"PC_KEYS", (fs::path(QZ_FIXTURES) / "text_game.keys").string()},
-             {"PC_DRIVE_A",
-              std::string(QZ_DISK_DIR) + ",ro,name=program:" + data.str() + ",name=data"}},
-            "/dev/null");
+        const qz_test::BuiltRun run =
+            runWithInput("quizzatron",
+                         {{"PC_DISPLAY", "text"},
+                          {"PC_TEXT", form},
+                          {"PC_KEYS", (fs::path(QZ_FIXTURES) / "text_game.keys").string()},
+                          {"PC_DRIVE_A", std::string(QZ_DISK_DIR) +
+                                             ",ro,name=program:" + data.str() + ",name=data"}},
+                         "/dev/null");
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(run.out, qz_test::fileBytes(fs::path(QZ_FIXTURES) / transcript)) << transcript;
