@@ -5,8 +5,10 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 
 namespace qz_test {
@@ -49,6 +51,31 @@ struct PseudoTerminal {
 inline bool readByte(int fd, char& byte) {
     pollfd p{fd, POLLIN, 0};
     return ::poll(&p, 1, 5000) == 1 && ::read(fd, &byte, 1) == 1;
+}
+
+// Runs `shell` in a child process (which may start a session of its own, as a shell does),
+// at most 30 seconds, and returns what it found: "" when all went as it should.
+inline std::string inChildProcess(const std::function<std::string()>& shell) {
+    int result[2];
+    if (::pipe(result) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(result[0]);
+        ::alarm(30);
+        const std::string found = shell();
+        (void)!::write(result[1], found.data(), found.size());
+        ::_exit(0);
+    }
+    ::close(result[1]);
+    std::string found;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(result[0], buffer, sizeof buffer)) > 0;)
+        found.append(buffer, static_cast<std::size_t>(n));
+    ::close(result[0]);
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return found + " (the child did not end by itself)";
+    return found;
 }
 
 }  // namespace qz_test

@@ -18,6 +18,18 @@ const work = env.QZ_WORK;
 const LIGHT_PANELS = [{ x: 32, y: 85, width: 80, height: 23 },
                       { x: 208, y: 85, width: 80, height: 23 }];
 
+// Text pasted onto the picture, typed by the next waits.
+async function paste(page, player, text) {
+  const before = await player.waits();
+  await page.evaluate((text) => {
+    const data = new DataTransfer();
+    data.setData('text/plain', text);
+    document.getElementById('screen')
+      .dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true }));
+  }, text);
+  await player.settled(before);
+}
+
 // The same keys for both: a script for the native game, key presses and clicks in the page.
 // `disk N` is a click on the page's drive buttons and <DISK:N> in the script.
 class Session {
@@ -35,14 +47,7 @@ class Session {
 
   // `typedAs`: the keys the paste types, which the native game is given.
   async paste(text, typedAs = text) {
-    const before = await this.player.waits();
-    await this.page.evaluate((text) => {
-      const data = new DataTransfer();
-      data.setData('text/plain', text);
-      document.getElementById('screen')
-        .dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true }));
-    }, text);
-    await this.player.settled(before);
+    await paste(this.page, this.player, text);
     this.script += typedAs;
   }
 
@@ -363,15 +368,7 @@ async function playStep(page, player, step, last) {
   } else if (last) {
     await page.keyboard.press(step.key);  // it ends the game: no wait follows
   } else if (step.key === '\t') {
-    // Tab is the browser's: the game's TAB comes as pasted text.
-    const before = await player.waits();
-    await page.evaluate(() => {
-      const data = new DataTransfer();
-      data.setData('text/plain', '\t');
-      document.getElementById('screen')
-        .dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true }));
-    });
-    await player.settled(before);
+    await paste(page, player, '\t');  // Tab is the browser's: the game's TAB comes pasted
   } else {
     await player.press(step.key);
   }

@@ -168,26 +168,8 @@ std::string stopAfterTheShellTookTheTerminal(const std::string& slave) {
 TEST(TerminalSignals, AStopAfterTheShellTookTheTerminalStopsCleanly) {
     Pty pty;
     ASSERT_FALSE(pty.slave.empty());
-    int result[2];
-    ASSERT_EQ(::pipe(result), 0);
-    const pid_t shell = ::fork();
-    if (shell == 0) {
-        ::close(result[0]);
-        ::alarm(30);
-        const std::string found = stopAfterTheShellTookTheTerminal(pty.slave);
-        (void)!::write(result[1], found.data(), found.size());
-        ::_exit(0);
-    }
-    ::close(result[1]);
-    std::string found;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(result[0], buffer, sizeof buffer)) > 0;)
-        found.append(buffer, static_cast<std::size_t>(n));
-    ::close(result[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(shell, &status, 0), shell);
-    EXPECT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(found, "");
+    EXPECT_EQ(qz_test::inChildProcess([&] { return stopAfterTheShellTookTheTerminal(pty.slave); }),
+              "");
 }
 
 }  // namespace

@@ -28,6 +28,9 @@ constexpr char kEnterScreen[] = "\x1b[?1049h";
     ::setpgid(0, 0);
     for (int sig = 1; sig < NSIG; ++sig)
         if (sig != SIGKILL && sig != SIGSTOP) ::signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::dup2(tty, 0);
     ::dup2(tty, 1);
     ::alarm(30);
@@ -84,9 +87,14 @@ std::string suspendAndResume(const qz_test::PseudoTerminal& pty, const pc::Disk&
         return "the game did not start";
 
     if (::write(pty.master, "\x1a", 1) != 1) return "cannot type";
+    // What the host draws meanwhile is read, so that it never blocks on a full terminal.
     int status = 0;
-    if (::waitpid(game, &status, WUNTRACED) != game || !WIFSTOPPED(status) ||
-        WSTOPSIG(status) != SIGTSTP)
+    pid_t stopped = 0;
+    for (int rounds = 0; rounds < 500 && stopped == 0; ++rounds) {
+        pty.drain(10);
+        stopped = ::waitpid(game, &status, WUNTRACED | WNOHANG);
+    }
+    if (stopped != game || !WIFSTOPPED(status) || WSTOPSIG(status) != SIGTSTP)
         return "Ctrl+Z did not stop the game";
     ::tcsetpgrp(tty, ::getpgrp());
     termios now{};
@@ -100,7 +108,13 @@ std::string suspendAndResume(const qz_test::PseudoTerminal& pty, const pc::Disk&
     if (!drawsUntil(pty, kEnterScreen)) return "after fg, the screen is not drawn again";
     if (::write(pty.master, "ok\r", 3) != 3) return "cannot type";
     std::string typed;
-    while (qz_test::readByte(said[0], byte)) typed += byte;
+    for (int rounds = 0; rounds < 500; ++rounds) {
+        pty.drain(10);
+        pollfd p{said[0], POLLIN, 0};
+        if (::poll(&p, 1, 0) != 1) continue;
+        if (::read(said[0], &byte, 1) != 1) break;
+        typed += byte;
+    }
     if (::waitpid(game, &status, 0) != game) return "the game did not end";
     if (typed != "ok") return "the game was typed \"" + typed + "\"";
     return {};
@@ -111,26 +125,7 @@ TEST(TerminalSuspend, CtrlZStopsTheHostAndFgDrawsItAgain) {
     ASSERT_FALSE(pty.slave.empty());
     pty.setSize(80, 30);
     qz_test::ScratchDisk disk;
-    int result[2];
-    ASSERT_EQ(::pipe(result), 0);
-    const pid_t shell = ::fork();
-    if (shell == 0) {
-        ::close(result[0]);
-        ::alarm(30);
-        const std::string found = suspendAndResume(pty, disk.disk());
-        (void)!::write(result[1], found.data(), found.size());
-        ::_exit(0);
-    }
-    ::close(result[1]);
-    std::string found;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(result[0], buffer, sizeof buffer)) > 0;)
-        found.append(buffer, static_cast<std::size_t>(n));
-    ::close(result[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(shell, &status, 0), shell);
-    EXPECT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(found, "");
+    EXPECT_EQ(qz_test::inChildProcess([&] { return suspendAndResume(pty, disk.disk()); }), "");
 }
 
 }  // namespace
