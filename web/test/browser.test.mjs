@@ -256,15 +256,7 @@ test('the browser edition plays as the native game does', { timeout: 540000 }, a
 });
 
 test('the picture is 4:3 at any size, and whole blocks where they fit', async (t) => {
-  const { server, url } = await serve(env.QZ_WEB);
-  const chromium = await openBrowser({ work, executablePath: env.QZ_BROWSER });
-  t.after(async () => {
-    await chromium.close();
-    server.close();
-  });
-  const page = await chromium.browser.newPage();
-  await page.goto(url);
-  await new Player(page).settled();
+  const { page } = await freshPage(t);
   for (const [width, height, scale] of [[1280, 960, 1], [1024, 768, 1], [1920, 1080, 1],
                                         [500, 420, 1], [800, 700, 2]]) {
     await resized(page, { width, height, deviceScaleFactor: scale });
