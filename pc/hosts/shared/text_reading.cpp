@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace pc {
 
@@ -174,6 +175,10 @@ std::string_view wordCore(std::string_view word, std::size_t& first) {
     return word.substr(first, last - first);
 }
 
+// Words a synthesizer spells letter by letter, said as the words they stand for.
+constexpr std::pair<std::string_view, std::string_view> kSpokenAs[] = {{"ESC", "escape"},
+                                                                       {"OK", "okay"}};
+
 // One word of capitals for the ear; `previous` is the word before it, lower case.
 std::string spokenWord(std::string_view word, std::string_view previous, bool startsSentence) {
     std::size_t first = 0;
@@ -186,10 +191,10 @@ std::string spokenWord(std::string_view word, std::string_view previous, bool st
     while (!bare.empty() && bare.back() == '.') bare.remove_suffix(1);
     if (isDottedWord(core) || (bare == "A" && previous.starts_with("drive")))
         return std::string(word);
-    std::string out = std::string(word.substr(0, first)) +
-                      (bare == "ESC" ? std::string("escape") + std::string(core.substr(3))
-                                     : lowered.substr(first, last - first)) +
-                      lowered.substr(last);
+    std::string middle = lowered.substr(first, last - first);
+    for (const auto& [capitals, spoken] : kSpokenAs)
+        if (bare == capitals) middle = std::string(spoken) + std::string(core.substr(bare.size()));
+    std::string out = std::string(word.substr(0, first)) + middle + lowered.substr(last);
     const std::size_t letter = out.find_first_of("abcdefghijklmnopqrstuvwxyz");
     const bool pronoun = bare == "I" || core.starts_with("I'");
     if (letter != std::string::npos && (startsSentence || (pronoun && letter == first)))

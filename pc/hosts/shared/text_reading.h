@@ -35,7 +35,8 @@ struct ScreenText {
 ScreenText readScreenText(const ScreenCells& cells);
 
 // A text as it reads aloud: the game's capitals in sentence case (a dotted word such as
-// Q.U.I.R.K.O., the pronoun I and the drive's letter as they stand; ESC as escape), the
+// Q.U.I.R.K.O., the pronoun I and the drive's letter as they stand; ESC and OK as escape
+// and okay), the
 // player's `names` as typed where the text shows them in capitals, "(Y/N)" as
 // "(yes or no)", and a gap between columns as a comma.
 std::string spokenText(std::string_view text, const std::vector<std::string>& names = {});

@@ -237,7 +237,7 @@ TEST(SpeechForm, CapitalsReadInSentenceCase) {
         const char* spoken;
     } cases[] = {
         {"IS IT A KAZOO?", "Is it a kazoo?"},
-        {"OK.  NOW I KNOW ABOUT A BALL.", "Ok.  Now I know about a ball."},
+        {"OK.  NOW I KNOW ABOUT A BALL.", "Okay.  Now I know about a ball."},
         {"I'M HAVING FUN.  ARE YOU SURE YOU WANT TO QUIT? (Y/N)",
          "I'm having fun.  Are you sure you want to quit? (yes or no)"},
         {"Hi!  I'm Q.U.I.R.K.O.  Type NEW to start.", "Hi!  I'm Q.U.I.R.K.O.  Type new to start."},
