@@ -4,25 +4,33 @@
 import { ESC, deliver, typeText } from './keys.js';
 import { $, focusGame } from './state.js';
 
-const KEPT_LINES = 1000;  // of the conversation, the oldest go first
+const KEPT = 1000;  // lines of the conversation, and sayings of the live region
 const TEXT_VIEW_KEY = 't';  // with Alt
 
-function append(box, lines) {
-  for (const line of lines) {
+function paragraphs(lines) {
+  return lines.map((line) => {
     const p = document.createElement('p');
     p.textContent = line;
-    box.append(p);
-  }
-  while (box.childElementCount > KEPT_LINES) box.firstElementChild.remove();
+    return p;
+  });
 }
 
-// Whole lines from the program.
+function keepLast(box) {
+  while (box.childElementCount > KEPT) box.firstElementChild.remove();
+}
+
+// Whole lines from the program. The live region takes each saying as one text, so that a
+// screen reader says its lines in their order.
 export function say(text) {
   const lines = text.split('\n');
   if (lines.at(-1) === '') lines.pop();
-  append($('spoken'), lines);
+  const saying = document.createElement('p');
+  saying.textContent = lines.join('\n');
+  $('spoken').append(saying);
+  keepLast($('spoken'));
   const conversation = $('conversation');
-  append(conversation, lines);
+  conversation.append(...paragraphs(lines));
+  keepLast(conversation);
   conversation.scrollTop = conversation.scrollHeight;
 }
 

@@ -425,7 +425,7 @@ test('the Text view plays a turn with the picture hidden, and gives the keys bac
     lines.map((line) => line.textContent));
   for (const line of ['Now tell me what you are thinking of.', 'a cat',
                       'Tell me something you know about a cat.', 'it has fur',
-                      'Ok.  Now I know about a cat.', 'Do you want to play again?']) {
+                      'Okay.  Now I know about a cat.', 'Do you want to play again?']) {
     assert.ok(conversation.includes(line), `${line} in ${JSON.stringify(conversation)}`);
   }
   // The button takes the picture back; the keys go to the game again.

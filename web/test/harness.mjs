@@ -146,9 +146,10 @@ export function nativeSpeech({ native, disks, keys }) {
   }).toString('utf8');
 }
 
-// The lines the page's live region holds.
+// The lines the page's live region holds (each saying a paragraph of lines).
 export function spokenLines(page) {
-  return page.$$eval('#spoken p', (lines) => lines.map((line) => line.textContent));
+  return page.$$eval('#spoken p', (sayings) =>
+    sayings.flatMap((saying) => saying.textContent.split('\n')));
 }
 
 // Runs axe-core on the page: the violations of the WCAG 2.1 A and AA rules, each as
