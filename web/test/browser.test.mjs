@@ -4,7 +4,7 @@
 // QUIT. Each screen is compared, pixel for pixel, with the native game's screen after the
 // same keys; only the light panels differ, as their colours come from the real clock.
 import assert from 'node:assert/strict';
-import { cpSync, existsSync, mkdirSync, readFileSync, readdirSync, rmSync,
+import { cpSync, existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync,
          writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -92,9 +92,11 @@ async function downloads(page, folder) {
   await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
 }
 
+// The browser may show the file under its name before its bytes are in it: a download here
+// is never empty.
 async function downloaded(folder, name) {
   const path = join(folder, name);
-  for (let tries = 0; tries < 200 && !existsSync(path); ++tries) {
+  for (let tries = 0; tries < 200 && !(existsSync(path) && statSync(path).size > 0); ++tries) {
     await new Promise((resolve) => setTimeout(resolve, 25));
   }
   return readFileSync(path);
