@@ -224,7 +224,7 @@ int dosDeleteStale(Machine& m, std::string_view name) {
     const auto stored = findOnDisk(*d.files, name);
     if (!stored) return failWith(m, dosError::kFileNotFound);
     if (d.writeProtected()) return failWith(m, dosError::kWriteProtected);
-    return changed(m, d, d.files->removeStale(*stored));
+    return changed(m, d, d.files->removeStale(*stored), *stored);
 }
 
 int dosRename(Machine& m, std::string_view from, std::string_view to) {
