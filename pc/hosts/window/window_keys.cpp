@@ -1,6 +1,8 @@
 #include "pc/hosts/window/window_keys.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 #include "pc/hosts/shared/plain_text.h"
 #include "pc/hosts/shared/typed_char.h"
@@ -36,6 +38,23 @@ std::optional<std::uint8_t> navigationScan(SDL_Keycode sym, bool numLock) {
     for (const ScanOf& k : kKeypad)
         if (k.sym == sym) return k.scan;
     return std::nullopt;
+}
+
+// The printable characters a key taken from its event may also send as text on some system
+// (its control character is never text).
+std::string textOfTakenKey(SDL_Keycode sym) {
+    std::string text;
+    if (sym >= SDLK_a && sym <= SDLK_z) {
+        text += static_cast<char>(sym);
+        text += static_cast<char>(sym - SDLK_a + 'A');
+    } else if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9) {
+        text += static_cast<char>(sym - SDLK_KP_1 + '1');
+    } else if (sym == SDLK_KP_0) {
+        text += '0';
+    } else if (sym == SDLK_KP_PERIOD) {
+        text += ".,";
+    }
+    return text;
 }
 
 }  // namespace
@@ -96,17 +115,17 @@ KeyDownResult takeKeyDown(KeyDecoder& decoder, const SDL_Keysym& keysym) {
         default:
             break;
     }
-    decoder.swallowText = r.consumed();
+    decoder.takenKeyText = r.consumed() ? textOfTakenKey(keysym.sym) : std::string();
     return r;
 }
 
 std::vector<Key> takeTextInput(KeyDecoder& decoder, const char* utf8) {
+    const std::string taken = std::exchange(decoder.takenKeyText, std::string());
+    const std::vector<std::uint8_t> codes = codesOfText(utf8);
     std::vector<Key> keys;
-    if (decoder.swallowText) {
-        decoder.swallowText = false;
+    if (codes.size() == 1 && taken.find(static_cast<char>(codes[0])) != std::string::npos)
         return keys;
-    }
-    for (std::uint8_t code : codesOfText(utf8)) keys.push_back(charKey(code));
+    for (std::uint8_t code : codes) keys.push_back(charKey(code));
     return keys;
 }
 

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,10 +23,11 @@ struct KeyDownResult {
 // Typed characters come from text input; a key event gives only the keys that type no text.
 KeyDownResult decodeKeyDown(const SDL_Keysym& keysym);
 
-// Remembers whether the last key event was taken, so that text the same key may also send
-// is not delivered a second time.
+// Remembers the text that the last key taken from its event may also send (Ctrl+A's letter,
+// the keypad's digit when the system's NumLock differs from the key's), so that it is not
+// delivered a second time. Any other text is a key: one may come with no key event at all.
 struct KeyDecoder {
-    bool swallowText = false;
+    std::string takenKeyText;  // the codes the next text may repeat
 };
 
 KeyDownResult takeKeyDown(KeyDecoder& decoder, const SDL_Keysym& keysym);

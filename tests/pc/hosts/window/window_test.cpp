@@ -120,18 +120,62 @@ TEST(WindowKeys, TextInputGivesCodesAboveAsciiForOtherCharacters) {
 }
 
 TEST(WindowKeys, AKeyTakenFromItsEventIsNotDeliveredAgainAsText) {
+    // The text a system may send for a key taken from its event is dropped: Ctrl+A's letter,
+    // the keypad's digit when the system's NumLock is on and ours is not.
+    struct Case {
+        SDL_Keysym taken;
+        const char* text;
+    };
+    const Case cases[] = {
+        {keysym(SDLK_a, KMOD_LCTRL), "a"}, {keysym(SDLK_a, KMOD_LCTRL | KMOD_LSHIFT), "A"},
+        {keysym(SDLK_KP_8), "8"},          {keysym(SDLK_KP_0), "0"},
+        {keysym(SDLK_KP_PERIOD), ","},
+    };
+    for (const Case& c : cases) {
+        pc::KeyDecoder decoder;
+        ASSERT_TRUE(pc::takeKeyDown(decoder, c.taken).consumed()) << c.text;
+        EXPECT_TRUE(pc::takeTextInput(decoder, c.text).empty()) << c.text;
+        // Once: the same text again is a key of its own.
+        EXPECT_EQ(pc::takeTextInput(decoder, c.text).size(), 1u) << c.text;
+    }
     pc::KeyDecoder decoder;
-    // Ctrl+A taken as code 1; the text a system may send for it is dropped.
-    EXPECT_EQ(pc::takeKeyDown(decoder, keysym(SDLK_a, KMOD_LCTRL)).key, charKey(1));
-    EXPECT_TRUE(pc::takeTextInput(decoder, "a").empty());
     // A letter's event gives nothing; its text is the key.
     EXPECT_FALSE(pc::takeKeyDown(decoder, keysym(SDLK_b)).consumed());
     EXPECT_EQ(pc::takeTextInput(decoder, "b"), std::vector<Key>{charKey('b')});
     // Pressing Shift between does not end the first key's claim.
-    pc::takeKeyDown(decoder, keysym(SDLK_ESCAPE));
+    pc::takeKeyDown(decoder, keysym(SDLK_a, KMOD_LCTRL));
     pc::takeKeyDown(decoder, keysym(SDLK_LSHIFT, KMOD_LSHIFT));
-    EXPECT_TRUE(pc::takeTextInput(decoder, "x").empty());
+    EXPECT_TRUE(pc::takeTextInput(decoder, "A").empty());
     EXPECT_EQ(pc::takeTextInput(decoder, "y"), std::vector<Key>{charKey('y')});
+}
+
+// Text comes with no key event of its own after a key taken from its event: a character
+// typed through a key the keyboard map lacks (as xdotool types one), an input method's
+// text, a composed letter. It is a key, whatever key came before.
+TEST(WindowKeys, TextWithNoKeyEventOfItsOwnIsNeverLost) {
+    struct Case {
+        SDL_Keysym taken;
+        const char* text;
+        Key typed;
+    };
+    const Case cases[] = {
+        {keysym(SDLK_RETURN), "e", charKey('e')},
+        {keysym(SDLK_RETURN), "\xC3\xA9", charKey(0xE9)},
+        {keysym(SDLK_ESCAPE), "x", charKey('x')},
+        {keysym(SDLK_BACKSPACE), "b", charKey('b')},
+        {keysym(SDLK_TAB), " ", charKey(' ')},
+        {keysym(SDLK_F1), "\xC3\xA4", charKey(0xE4)},
+        {keysym(SDLK_UP), "8", charKey('8')},
+        {keysym(SDLK_KP_8), "y", charKey('y')},  // not what the keypad key types
+        {keysym(SDLK_a, KMOD_LCTRL), "b", charKey('b')},
+        {keysym(SDLK_F4, KMOD_LCTRL), "4", charKey('4')},  // a host key
+    };
+    for (const Case& c : cases) {
+        pc::KeyDecoder decoder;
+        ASSERT_TRUE(pc::takeKeyDown(decoder, c.taken).consumed()) << c.text;
+        EXPECT_EQ(pc::takeTextInput(decoder, c.text), std::vector<Key>{c.typed})
+            << SDL_GetKeyName(c.taken.sym) << " then " << c.text;
+    }
 }
 
 TEST(WindowKeys, PastedTextTypesOnlyWhatThePcHasKeysFor) {
@@ -179,6 +223,12 @@ struct DummyWindow : ::testing::Test {
         e.key.keysym = keysym(sym, mod);
         return e;
     }
+    static SDL_Event text(const char* utf8) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        SDL_strlcpy(e.text.text, utf8, sizeof e.text.text);
+        return e;
+    }
     std::string typedAtWaits(int waits) {
         std::string typed;
         for (int i = 0; i < waits; ++i) {
@@ -205,6 +255,35 @@ TEST_F(DummyWindow, PastedAndDroppedTextIsTypedOneKeyAtEachWait) {
     push(drop);
     push(keyDown(SDLK_INSERT, KMOD_LSHIFT));  // the clipboard again, after the dropped text
     EXPECT_EQ(typedAtWaits(14), "NO\rIT IS eRED\r");
+}
+
+// The drain of keys typed ahead and the wait may each take half of what one key sends, and
+// a text may come with no key event of its own: every key reaches the program once. (F10
+// ends each wait, so that a key lost fails the test rather than waiting for ever.)
+TEST_F(DummyWindow, EveryKeyReachesTheProgramOnceWhereverTheDrainMeetsTheWait) {
+    const Key f10 = extendedKey(68);
+    push(keyDown(SDLK_RETURN, KMOD_NONE));
+    EXPECT_EQ(display->pollKeys(m), std::vector<Key>{charKey(13)});
+    push(text("\xC3\xA9"));
+    push(keyDown(SDLK_F10, KMOD_NONE));
+    EXPECT_EQ(display->waitKey(m), charKey(0xE9));
+    EXPECT_EQ(display->pollKeys(m), std::vector<Key>{f10});
+
+    SDL_Event up = keyDown(SDLK_ESCAPE, KMOD_NONE);
+    up.type = SDL_KEYUP;
+    push(keyDown(SDLK_ESCAPE, KMOD_NONE));
+    push(up);
+    push(text("x"));
+    EXPECT_EQ(display->waitKey(m), charKey(27));
+    EXPECT_EQ(display->pollKeys(m), std::vector<Key>{charKey('x')});
+
+    // The keypad's digit that a system sends with the key read as an arrow, in the next call.
+    push(keyDown(SDLK_KP_8, KMOD_NONE));
+    EXPECT_EQ(display->waitKey(m), extendedKey(72));
+    push(text("8"));
+    push(keyDown(SDLK_b, KMOD_NONE));
+    push(text("b"));
+    EXPECT_EQ(display->pollKeys(m), std::vector<Key>{charKey('b')});
 }
 
 TEST(Window, ASignalEndsTheRunAsItEndsAnyProgram) {
