@@ -24,7 +24,7 @@ struct KeyDownResult {
 KeyDownResult decodeKeyDown(const SDL_Keysym& keysym);
 
 // Remembers the text that the last key taken from its event may also send (Ctrl+A's letter,
-// the keypad's digit when the system's NumLock differs from the key's), so that it is not
+// the keypad's digit when the system's NumLock is on and SDL's is not), so that it is not
 // delivered a second time. Any other text is a key: one may come with no key event at all.
 struct KeyDecoder {
     std::string takenKeyText;  // the codes the next text may repeat
