@@ -1,9 +1,6 @@
 #include "pc/devices/dos.h"
 
 #include <algorithm>
-#include <chrono>
-#include <cmath>
-#include <ctime>
 #include <limits>
 
 #include "pc/devices/disk_files.h"
@@ -291,44 +288,7 @@ std::uint8_t dosReadKey(Machine& m) {
 }
 
 DosTime dosGetTime(Machine& m) {
-    DosTime t;
-    if (m.clock.isVirtual) {
-        // On the real machine time passes while a program computes. Virtual time only moves
-        // with tones and keys, so a loop that reads the clock until its value suits it could
-        // spin for ever. After this many reads at one time the clock moves on by a
-        // hundredth; no program that would end anyway reads it that often in a row.
-        constexpr int kReadsBeforeTimeMoves = 256;
-        if (m.clock.virtualSeconds == m.clock.lastQuerySeconds) {
-            if (++m.clock.queriesAtSameTime >= kReadsBeforeTimeMoves) {
-                m.clock.virtualSeconds += 0.01;
-                m.clock.queriesAtSameTime = 0;
-            }
-        } else {
-            m.clock.queriesAtSameTime = 0;
-        }
-        m.clock.lastQuerySeconds = m.clock.virtualSeconds;
-        // The small margin keeps sums like 0.1 + 0.2 from landing a hundredth short.
-        const auto hundredths =
-            static_cast<std::int64_t>(std::floor(m.clock.virtualSeconds * 100.0 + 1e-6));
-        t.hundredths = static_cast<int>(hundredths % 100);
-        const std::int64_t seconds = hundredths / 100;
-        t.seconds = static_cast<int>(seconds % 60);
-        t.minutes = static_cast<int>((seconds / 60) % 60);
-        t.hours = static_cast<int>((seconds / 3600) % 24);
-        return t;
-    }
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
-        1000;
-    t.hours = local.tm_hour;
-    t.minutes = local.tm_min;
-    t.seconds = local.tm_sec;
-    t.hundredths = static_cast<int>(ms / 10);
-    return t;
+    return m.host.timeOfDay();
 }
 
 void dosExit(Machine&, int status) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "pc/devices/host_port.h"
+
 namespace pc {
 
 struct Machine;
@@ -55,10 +57,7 @@ bool dosKeyAvailable(Machine& m);
 // 07h: waits for one key without echo; an extended key gives 0, then its scan code.
 std::uint8_t dosReadKey(Machine& m);
 
-struct DosTime {
-    int hours = 0, minutes = 0, seconds = 0, hundredths = 0;
-};
-DosTime dosGetTime(Machine& m);  // 2Ch
+DosTime dosGetTime(Machine& m);  // 2Ch: the host's time of day
 
 // 4Ch: ends the program with the status (unwinds to runProgram).
 [[noreturn]] void dosExit(Machine& m, int status);

@@ -1,6 +1,7 @@
 // The host for tests that drive the devices or a part of a program on a machine of their
-// own: keys from a list, keys "pressed while the program was busy", and a record of the
-// bursts, standard error and disk changes the devices report.
+// own: keys from a list, keys "pressed while the program was busy", a clock that says what
+// the test sets, and a record of the bursts, standard error and disk changes the devices
+// report.
 #pragma once
 
 #include <deque>
@@ -27,6 +28,7 @@ struct ScriptedHost final : pc::HostPort {
     std::vector<Burst> bursts;
     std::string standardError;
     std::vector<int> changedDisks;  // one entry per change, the disk's index
+    pc::DosTime time{};             // the time of day, midnight unless the test sets it
 
     pc::KeyWait waitForKey(pc::Machine& m) override {
         ++waits;
@@ -48,6 +50,7 @@ struct ScriptedHost final : pc::HostPort {
     void playBurst(pc::Machine&, int halfPeriod, int periods) override {
         bursts.push_back({halfPeriod, periods});
     }
+    pc::DosTime timeOfDay() override { return time; }
     void writeStandardError(std::string_view text) override { standardError += text; }
     void diskFilesChanged(pc::Machine&, int disk, std::string_view) override {
         changedDisks.push_back(disk);

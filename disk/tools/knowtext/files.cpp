@@ -37,6 +37,7 @@ struct NoPerson final : pc::HostPort {
     pc::KeyWait waitForKey(pc::Machine&) override { return {pc::KeyWait::End::KeysRanOut}; }
     void takeTypedAhead(pc::Machine&) override {}
     void playBurst(pc::Machine&, int, int) override {}
+    pc::DosTime timeOfDay() override { return {}; }
     void writeStandardError(std::string_view text) override { std::cerr << text; }
     void diskFilesChanged(pc::Machine&, int, std::string_view) override {}
 };

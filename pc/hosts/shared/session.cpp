@@ -15,6 +15,7 @@
 #include "pc/devices/dos.h"
 #include "pc/devices/drive.h"
 #include "pc/devices/speaker.h"
+#include "pc/hosts/shared/clock.h"
 #include "pc/hosts/shared/host_table.h"
 #include "pc/hosts/shared/image.h"
 #include "pc/hosts/shared/keyscript_detail.h"
@@ -142,6 +143,7 @@ class Session final : public HostPort {
     KeyWait waitForKey(Machine& m) override;
     void takeTypedAhead(Machine& m) override;
     void playBurst(Machine& m, int halfPeriod, int periods) override;
+    DosTime timeOfDay() override { return scripted_ ? readVirtualClock(clock_) : localTimeOfDay(); }
     void writeStandardError(std::string_view text) override;
     void diskFilesChanged(Machine& m, int disk, std::string_view name) override;
 
@@ -169,6 +171,7 @@ class Session final : public HostPort {
     std::size_t nextItem_ = 0;             // the script's items taken so far
     std::string scriptFailure_;  // the message when the script turned out bad during the run
     bool scripted_ = false;
+    VirtualClock clock_;                  // the program's time when scripted
     std::unique_ptr<Display> display_;    // null for DisplayKind::None
     std::unique_ptr<TraceWriter> trace_;  // null when nothing records the trace
     std::unique_ptr<WavWriter> wav_;      // null without PC_WAV
@@ -405,7 +408,6 @@ int Session::run(const Program& program, RunResult* result) {
     Machine m(*this);
     m.drive.disks = settings_.disks;
     m.drive.current = settings_.disks.empty() ? -1 : 0;
-    m.clock.isVirtual = scripted_;
     tracedDisk_ = m.drive.current;
     started_ = std::chrono::steady_clock::now();
 
@@ -452,7 +454,7 @@ KeyWait Session::waitForKey(Machine& m) {
         const Key key = takeItem().key;
         if (display_) display_->keyTaken(m, key);
         traceLine("key " + keyName(key));
-        m.clock.virtualSeconds += kSecondsPerKey;
+        clock_.seconds += kSecondsPerKey;
         return KeyWait{KeyWait::End::Key, key};
     }
 
@@ -481,9 +483,9 @@ void Session::takeTypedAhead(Machine& m) {
 
 void Session::playBurst(Machine& m, int halfPeriod, int periods) {
     traceLine("tone " + std::to_string(halfPeriod));
-    const double start = scripted_ ? m.clock.virtualSeconds : realSeconds();
+    const double start = scripted_ ? clock_.seconds : realSeconds();
     if (wav_) recordBurst(start, halfPeriod, periods);
-    if (scripted_) m.clock.virtualSeconds += burstSeconds(halfPeriod, periods);
+    if (scripted_) clock_.seconds += burstSeconds(halfPeriod, periods);
     if (display_) {
         display_->playBurst(m, halfPeriod, periods, !scripted_);
     } else if (!scripted_) {

@@ -23,10 +23,8 @@ namespace fs = std::filesystem;
 
 class Graphics : public ::testing::Test {
   protected:
-    Graphics() {
-        m.clock.isVirtual = true;  // hundredths 0: the random colours are the same every run
-        game::setVideoMode(s, game::kGraphicsMode);
-    }
+    // The host's clock stays at midnight: the random colours are the same every run.
+    Graphics() { game::setVideoMode(s, game::kGraphicsMode); }
     int pixel(int x, int line) const { return pc::pixelAt(m.video.frame, x, line); }
 
     qz_test::ScriptedHost host;
@@ -149,7 +147,8 @@ TEST_F(Graphics, ALightRowChangesTheFrameAsPixelByPixelDrawingDid) {
         for (auto& byte : m.video.frame) byte = static_cast<std::uint8_t>(random());
         const auto state = static_cast<std::uint8_t>(random());
         const auto colour = static_cast<std::uint8_t>(random() % 4);
-        m.clock.virtualSeconds = (random() % 6000) / 100.0;
+        const auto hundredths = static_cast<int>(random() % 6000);
+        host.time = {0, 0, hundredths / 100, hundredths % 100};
         const bool anyRow = step % 2;
         const int column = anyRow ? static_cast<int>(random() % 50) - 10 : rows[step % 10].first;
         const int y = anyRow ? static_cast<int>(random() % 230) - 20 : rows[step % 10].second;
@@ -194,8 +193,8 @@ TEST_F(Graphics, AHorizontalLineChangesTheFrameAsPixelByPixelDrawingDid) {
 
 TEST_F(Graphics, RandomBytesMixTheHundredthsOfTheClock) {
     std::vector<int> values;
-    for (double seconds : {0.0, 0.0, 0.5}) {
-        m.clock.virtualSeconds = seconds;
+    for (int hundredths : {0, 0, 50}) {
+        host.time.hundredths = hundredths;
         values.push_back(game::randomByte(s));
     }
     EXPECT_EQ(values, (std::vector<int>{139, 113, 104}));

@@ -11,25 +11,19 @@
 #include "pc/devices/machine.h"
 #include "pc/devices/speaker.h"
 #include "screen_run.h"
+#include "tests/support/scripted_host.h"
 
 namespace {
 
 using screen_test::runScreen;
 
 TEST(SpeakerTone, IsOneBurstOfTwentyPeriods) {
-    std::vector<double> times;
-    const auto run = runScreen("", [&](game::Screen& s) {
-        times.push_back(s.machine.clock.virtualSeconds);
-        game::speakerTone(s, 100);
-        times.push_back(s.machine.clock.virtualSeconds);
-        game::speakerTone(s, 100);
-        game::speakerTone(s, 100);
-        times.push_back(s.machine.clock.virtualSeconds);
-    });
-    EXPECT_EQ(run.count("tone 100"), 3);
-    EXPECT_EQ(run.tones(), 3);
-    EXPECT_NEAR(times[1] - times[0], pc::burstSeconds(100, 20), 1e-9);
-    EXPECT_NEAR(times[2] - times[0], pc::burstSeconds(100, 60), 1e-9);  // no pause between
+    qz_test::ScriptedHost host;
+    pc::Machine m(host);
+    game::Screen s(m);
+    for (int i = 0; i < 3; ++i) game::speakerTone(s, 100);
+    // Bursts and nothing else: no pause between them.
+    EXPECT_EQ(host.bursts, std::vector<qz_test::ScriptedHost::Burst>(3, {100, 20}));
 }
 
 TEST(ShowThinking, TheSumOfTwoRandomPairsPicksToneAndLightRow) {

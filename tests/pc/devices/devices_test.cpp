@@ -490,38 +490,4 @@ TEST(Drive, ADisksNameShowsNoControlCharacter) {
     EXPECT_EQ(pc::driveLabel(drive), "disk 1: /d/s?[2J");
 }
 
-TEST(Clock, VirtualTimeOfDay) {
-    qz_test::ScriptedHost host;
-    pc::Machine m(host);
-    m.clock.isVirtual = true;
-    m.clock.virtualSeconds = 3661.5;
-    const pc::DosTime t = pc::dosGetTime(m);
-    EXPECT_EQ(t.hours, 1);
-    EXPECT_EQ(t.minutes, 1);
-    EXPECT_EQ(t.seconds, 1);
-    EXPECT_EQ(t.hundredths, 50);
-    m.clock.virtualSeconds = 0.1 + 0.2;
-    EXPECT_EQ(pc::dosGetTime(m).hundredths, 30);
-}
-
-}  // namespace
-
-namespace {
-
-TEST(Clock, VirtualTimeMovesForAProgramThatKeepsReadingIt) {
-    qz_test::ScriptedHost host;
-    pc::Machine m(host);
-    m.clock.isVirtual = true;
-    m.clock.virtualSeconds = 0.1;
-    // Reads between tones and keys see one time, as a strict reading of the clock would...
-    for (int i = 0; i < 255; ++i) ASSERT_EQ(pc::dosGetTime(m).hundredths, 10) << i;
-    // ...but a loop that waits for it to change is not stuck for ever.
-    int reads = 0;
-    while (pc::dosGetTime(m).hundredths == 10) ASSERT_LT(++reads, 1000);
-    EXPECT_EQ(pc::dosGetTime(m).hundredths, 11);
-    // Any tone or key restarts the count.
-    m.clock.virtualSeconds = 0.5;
-    for (int i = 0; i < 255; ++i) ASSERT_EQ(pc::dosGetTime(m).hundredths, 50);
-}
-
 }  // namespace

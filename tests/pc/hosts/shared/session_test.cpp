@@ -17,6 +17,7 @@
 #include "pc/devices/speaker.h"
 #include "pc/devices/video.h"
 #include "pc/hosts/headless/headless.h"
+#include "pc/hosts/shared/clock.h"
 #include "pc/run.h"
 #include "tests/support/scratch_disk.h"
 
@@ -212,23 +213,55 @@ TEST(Session, AScriptWithoutEndIsReadOnlyAsFarAsKeysAreTaken) {
 }
 
 TEST(VirtualClock, ToneAndKeyLengths) {
-    double beforeTone = -1, afterTone = -1, afterKey = -1;
-    pc::DosTime start, later;
+    pc::DosTime start, afterTone, later;
     pc::runScripted("x", {}, [&](pc::Machine& m) {
         start = pc::dosGetTime(m);
-        beforeTone = m.clock.virtualSeconds;
-        pc::speakerBurst(m, 250, 20);
-        afterTone = m.clock.virtualSeconds;
-        pc::dosReadKey(m);
-        afterKey = m.clock.virtualSeconds;
+        pc::speakerBurst(m, 250, 20);  // 40 * 250 * 17 / 4772727 s, about 35.6 ms
+        afterTone = pc::dosGetTime(m);
+        pc::dosReadKey(m);  // 100 ms
         later = pc::dosGetTime(m);
     });
-    EXPECT_EQ(beforeTone, 0.0);
-    EXPECT_DOUBLE_EQ(afterTone - beforeTone, 40 * 250 * 17 / 4772727.0);  // about 35.6 ms
-    EXPECT_DOUBLE_EQ(afterKey - afterTone, 0.1);
     EXPECT_EQ(start.hours + start.minutes + start.seconds + start.hundredths, 0);
+    EXPECT_EQ(afterTone.hundredths, 3);
     EXPECT_EQ(later.hundredths, 13);
     EXPECT_EQ(later.seconds, 0);
+}
+
+TEST(VirtualClock, TimeOfDay) {
+    pc::VirtualClock clock;
+    clock.seconds = 3661.5;
+    const pc::DosTime t = pc::readVirtualClock(clock);
+    EXPECT_EQ(t.hours, 1);
+    EXPECT_EQ(t.minutes, 1);
+    EXPECT_EQ(t.seconds, 1);
+    EXPECT_EQ(t.hundredths, 50);
+    clock.seconds = 0.1 + 0.2;
+    EXPECT_EQ(pc::readVirtualClock(clock).hundredths, 30);
+}
+
+TEST(VirtualClock, MovesForAProgramThatKeepsReadingIt) {
+    pc::VirtualClock clock;
+    clock.seconds = 0.1;
+    // Reads between tones and keys see one time, as a strict reading of the clock would...
+    for (int i = 0; i < 255; ++i) ASSERT_EQ(pc::readVirtualClock(clock).hundredths, 10) << i;
+    // ...but a loop that waits for it to change is not stuck for ever.
+    int reads = 0;
+    while (pc::readVirtualClock(clock).hundredths == 10) ASSERT_LT(++reads, 1000);
+    EXPECT_EQ(pc::readVirtualClock(clock).hundredths, 11);
+    // Any tone or key restarts the count.
+    clock.seconds = 0.5;
+    for (int i = 0; i < 255; ++i) ASSERT_EQ(pc::readVirtualClock(clock).hundredths, 50);
+}
+
+TEST(VirtualClock, AProgramThatWaitsForTheTimeToChangeEnds) {
+    int hundredths = -1;
+    const pc::RunResult run = pc::runScripted("", {}, [&](pc::Machine& m) {
+        const int start = pc::dosGetTime(m).hundredths;
+        while ((hundredths = pc::dosGetTime(m).hundredths) == start) {
+        }
+    });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(hundredths, 1);
 }
 
 struct Wav {
