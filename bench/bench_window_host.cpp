@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "pc/devices/disk_files.h"
 #include "pc/devices/machine.h"
 #include "pc/devices/speaker.h"
 #include "pc/devices/video.h"
@@ -70,7 +71,7 @@ int run(double waitSeconds) {
     if (!display) return 1;
     qz_test::ScriptedHost host;  // the machine's own port; the bench calls the display itself
     pc::Machine m(host);
-    m.drive.disks.push_back(pc::Disk{".", std::nullopt, "."});
+    m.drive.disks.push_back(pc::folderDisk("."));
     pc::setVideoMode(m.video, 4);
     for (int c = 0; c < 40; ++c) {
         pc::setCursorPosition(m.video, 12, c);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "pc/devices/dos.h"
+#include "pc/devices/drive.h"
 
 namespace pc {
 
@@ -59,12 +60,18 @@ class DiskFiles {
     // Renames `from`, replacing a file called `to` in one step.
     virtual int rename(std::string_view from, std::string_view to) = 0;
     virtual std::int64_t freeBytes() = 0;  // -1 when it cannot be told
+    // The host folder that holds the files, for the host's own checks (no output of a run
+    // among a disk's files); none when they are kept elsewhere.
+    virtual const std::filesystem::path* folder() const { return nullptr; }
 };
 
 // The files of a host folder; with a capacity, a floppy of that many bytes: its free space is
 // the capacity less the bytes of its files, and a write stores nothing beyond it.
 std::shared_ptr<DiskFiles> folderFiles(std::filesystem::path directory,
                                        std::optional<std::int64_t> capacity);
+// A disk of those files, named after the folder (the path itself for a folder without a name).
+Disk folderDisk(std::filesystem::path directory,
+                std::optional<std::int64_t> capacity = std::nullopt);
 
 struct Disk;  // drive.h
 

@@ -56,8 +56,7 @@ struct InDrive {
 InDrive usableDisk(Machine& m) {
     const Disk* disk = diskInDrive(m.drive);
     if (disk) {
-        auto files = filesOf(*disk);
-        if (files->ready()) return InDrive{m.drive.current, disk, std::move(files)};
+        if (disk->files && disk->files->ready()) return InDrive{m.drive.current, disk, disk->files};
     }
     m.drive.lastError = dosError::kDriveNotReady;
     return {};
@@ -238,8 +237,8 @@ int dosRename(Machine& m, std::string_view from, std::string_view to) {
 
 std::int32_t dosFreeSpace(Machine& m) {
     const Disk* disk = diskInDrive(m.drive);
-    if (!disk) return -1;
-    const auto files = filesOf(*disk);
+    if (!disk || !disk->files) return -1;
+    const auto& files = disk->files;
     const std::int64_t free = files->ready() ? files->freeBytes() : -1;
     if (free < 0) return -1;
     return static_cast<std::int32_t>(

@@ -43,20 +43,8 @@ const Disk* diskInDrive(const Drive& drive) {
     return &drive.disks[drive.current];
 }
 
-std::string driveLabel(const Drive& drive) {
-    const Disk* disk = diskInDrive(drive);
-    if (!disk) return "no disk";
-    return "disk " + std::to_string(drive.current + 1) + ": " +
-           (disk->name.empty() ? printable(disk->spec) : diskName(*disk)) +
-           (disk->writeProtected ? " (write-protected)" : "");
-}
-
 std::string diskName(const Disk& disk) {
-    if (!disk.name.empty()) return printable(disk.name);
-    std::filesystem::path folder = disk.directory;
-    if (!folder.has_filename()) folder = folder.parent_path();  // written with a last '/'
-    const std::string name = folder.filename().string();
-    return printable(name.empty() ? disk.spec : name);
+    return printable(disk.name);
 }
 
 }  // namespace pc

@@ -2,10 +2,7 @@
 // the drive.
 #pragma once
 
-#include <cstdint>
-#include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,15 +11,11 @@ namespace pc {
 
 class DiskFiles;  // disk_files.h
 
+// A disk: its files, its name and its write protection.
 struct Disk {
-    std::filesystem::path directory;
-    std::optional<std::int64_t> capacity;  // DIR@BYTES: a floppy of this many bytes
-    std::string spec;                      // DIR or DIR@BYTES as given in PC_DRIVE_A
-    bool writeProtected = false;           // ,ro: every create, write, rename and delete fails
-    std::string name{};                    // ,name=NAME: what the hosts call it
-    // Where the files are kept when they are not the folder `directory` (of `capacity`
-    // bytes): a MemoryDisk, say.
-    std::shared_ptr<DiskFiles> files{};
+    std::shared_ptr<DiskFiles> files;  // a host folder (folderDisk) or a MemoryDisk, say
+    std::string name;                  // what the hosts call it
+    bool writeProtected = false;       // every create, write, rename and delete fails
 };
 
 struct OpenFile;  // drive_files.h
@@ -57,9 +50,7 @@ void insertNextDisk(Drive& drive);
 void insertDisk(Drive& drive, int index);  // index from 0; out of range empties the drive
 void ejectDisk(Drive& drive);
 const Disk* diskInDrive(const Drive& drive);
-// Names the disk in the drive (its name, else its spec), or "no disk".
-std::string driveLabel(const Drive& drive);
-// The name a disk goes by: its name in PC_DRIVE_A, else its folder's name.
+// The name a disk goes by, fit to be shown (control characters as '?').
 std::string diskName(const Disk& disk);
 // `text` with each control character shown as '?': what a terminal may be given of text from
 // outside the program (names, typed lines, files' bytes).

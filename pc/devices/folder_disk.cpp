@@ -263,6 +263,7 @@ class FolderFiles final : public DiskFiles {
     }
 
     std::int64_t freeBytes() override { return freeInFolder(directory_, capacity_); }
+    const fs::path* folder() const override { return &directory_; }
 
   private:
     fs::path pathOf(std::string_view name) const { return directory_ / std::string(name); }
@@ -290,6 +291,14 @@ class FolderFiles final : public DiskFiles {
 
 std::shared_ptr<DiskFiles> folderFiles(fs::path directory, std::optional<std::int64_t> capacity) {
     return std::make_shared<FolderFiles>(std::move(directory), capacity);
+}
+
+Disk folderDisk(fs::path directory, std::optional<std::int64_t> capacity) {
+    fs::path named = directory;
+    if (!named.has_filename()) named = named.parent_path();  // written with a last '/'
+    std::string name = named.filename().string();
+    if (name.empty()) name = directory.string();
+    return Disk{folderFiles(std::move(directory), capacity), std::move(name)};
 }
 
 }  // namespace pc

@@ -158,11 +158,8 @@ std::int64_t MemoryDisk::freeBytes() {
     return std::max<std::int64_t>(0, capacity_ - bytesOfFiles());
 }
 
-Disk memoryDisk(std::shared_ptr<MemoryDisk> files, std::string spec) {
-    Disk disk;
-    disk.spec = std::move(spec);
-    disk.files = std::move(files);
-    return disk;
+Disk memoryDisk(std::shared_ptr<MemoryDisk> files, std::string name) {
+    return Disk{std::move(files), std::move(name)};
 }
 
 }  // namespace pc

@@ -70,7 +70,7 @@ class MemoryDisk final : public DiskFiles {
     std::map<std::string, Bytes, std::less<>> files_;
 };
 
-// A disk for drive A whose files are `files`; `spec` names it in titles and messages.
-Disk memoryDisk(std::shared_ptr<MemoryDisk> files, std::string spec);
+// A disk for drive A whose files are `files`, called `name`.
+Disk memoryDisk(std::shared_ptr<MemoryDisk> files, std::string name);
 
 }  // namespace pc

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "copier/runtime/files.h"
+#include "pc/devices/disk_files.h"
 #include "pc/devices/dos.h"
 #include "pc/devices/machine.h"
 #include "pc/hosts/headless/headless.h"
@@ -188,11 +189,9 @@ class Copy : public testing::Test {
     void TearDown() override { fs::remove_all(root); }
 
     pc::RunResult run(std::string_view keys, std::int64_t blankBytes = kRoomForBothPasses) {
-        pc::RunResult r = pc::runScripted(
-            keys,
-            {pc::Disk{program, std::nullopt, program.string()},
-             pc::Disk{blank, blankBytes, blank.string() + "@" + std::to_string(blankBytes)}},
-            [](pc::Machine& m) { copier::copyProgram(m); });
+        pc::RunResult r =
+            pc::runScripted(keys, {pc::folderDisk(program), pc::folderDisk(blank, blankBytes)},
+                            [](pc::Machine& m) { copier::copyProgram(m); });
         errors = r.standardError;
         return r;
     }
@@ -331,7 +330,7 @@ TEST_F(Copy, TheProgramDiskIsNeverTakenForTheBlankDisk) {
     EXPECT_EQ(filesOf(program), programDisk);
 
     // The program disk's folder named twice: the second disk is the program disk too.
-    const pc::Disk disk{program, std::nullopt, program.string()};
+    const pc::Disk disk = pc::folderDisk(program);
     r = pc::runScripted("<SWAP>\n<SWAP>\n<ESC>", {disk, disk},
                         [](pc::Machine& m) { copier::copyProgram(m); });
     EXPECT_EQ(r.status, 0) << r.standardError;
@@ -376,7 +375,7 @@ TEST(RecordFiles, AShortWriteIsARuntimeError) {
     fs::create_directories(dir);
     qz_test::ScriptedHost host;
     pc::Machine m(host);
-    m.drive.disks = {pc::Disk{dir, 300, dir.string() + "@300"}};
+    m.drive.disks = {pc::folderDisk(dir, 300)};
     const Bytes data(2 * 128, 0x11);
     int status = -1;
     copier::RecordFile f;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/devices/disk_files.h"
 #include "pc/devices/dos.h"
 #include "pc/devices/machine.h"
 #include "tests/support/scripted_host.h"
@@ -199,7 +200,7 @@ class FontFile : public testing::Test {
                testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
-        m.drive.disks = {pc::Disk{dir, std::nullopt, dir.string()}};
+        m.drive.disks = {pc::folderDisk(dir)};
     }
     void TearDown() override { fs::remove_all(dir); }
 

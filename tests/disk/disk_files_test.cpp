@@ -1,5 +1,7 @@
 // The program disk's help pages and title picture as built, with the checks that the build
 // runs on them.
+#include "pc/devices/disk_files.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,8 +53,8 @@ std::string squeezed(std::string_view text) {
 // and nothing of it below the window.
 TEST(HelpFile, ShowsEachPageWholeInTheQuestionWindowOfTheGame) {
     const std::vector<std::uint8_t> file = readFile(QZ_DISK_DIR "/HELP.0");
-    const pc::RunResult run = pc::runScripted(
-        "\n\n\n\n\n\n", {pc::Disk{QZ_DISK_DIR, std::nullopt, "program disk"}}, [](pc::Machine& m) {
+    const pc::RunResult run =
+        pc::runScripted("\n\n\n\n\n\n", {pc::folderDisk(QZ_DISK_DIR)}, [](pc::Machine& m) {
             game::Game g(m);
             game::setVideoMode(g.screen, game::kGraphicsMode);
             game::showHelp(g, false);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "pc/devices/disk_files.h"
 #include "pc/devices/drive.h"
 
 namespace qz_test {
@@ -43,7 +44,7 @@ struct ScratchDisk {
     fs::path operator/(const std::string& name) const { return dir / name; }
     std::string str() const { return dir.string(); }
     pc::Disk disk(std::optional<std::int64_t> capacity = std::nullopt) const {
-        return pc::Disk{dir, capacity, dir.filename().string()};
+        return pc::folderDisk(dir, capacity);
     }
     // Every file of the disk, by name.
     std::map<std::string, std::string> files() const {

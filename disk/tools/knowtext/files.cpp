@@ -10,6 +10,7 @@
 #include "disk/tools/knowtext/knowledge_text.h"
 #include "game/saved/knowledge_codec.h"
 #include "game/saved/saved.h"
+#include "pc/devices/disk_files.h"
 #include "pc/devices/dos.h"
 #include "pc/devices/host_port.h"
 #include "pc/devices/machine.h"
@@ -21,14 +22,14 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Place {
-    pc::Disk disk;
+    fs::path folder;
     std::string name;
 };
 
 Place placeOf(const fs::path& path) {
     fs::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
-    return {pc::Disk{folder, std::nullopt, folder.string()}, path.filename().string()};
+    return {folder, path.filename().string()};
 }
 
 // The file services need no screen and no person: a PC with the folder in drive A, whose
@@ -91,11 +92,11 @@ bool writeKnowledge(const game::KnowledgeBase& kb, const fs::path& path, std::st
         return false;
     }
     std::error_code ec;
-    if (!fs::is_directory(place.disk.directory, ec)) {
-        error = path.string() + ": there is no folder " + place.disk.directory.string();
+    if (!fs::is_directory(place.folder, ec)) {
+        error = path.string() + ": there is no folder " + place.folder.string();
         return false;
     }
-    FolderDrive drive(place.disk);
+    FolderDrive drive(pc::folderDisk(place.folder));
     pc::Machine& m = drive.machine;
     const KnowledgeText expected = describeKnowledge(kb);
     // The file must give the same knowledge to the game's reader before it takes the name.
@@ -172,7 +173,7 @@ bool readKnowledge(const fs::path& path, game::KnowledgeBase& kb, std::string& e
         return false;
     }
     const Place place = placeOf(path);
-    FolderDrive drive(place.disk);
+    FolderDrive drive(pc::folderDisk(place.folder));
     pc::Machine& m = drive.machine;
     const int handle = pc::dosOpen(m, place.name, pc::OpenMode::Read);
     if (handle < 0) {

@@ -198,10 +198,7 @@ int hostMain(const ProgramInfo& info, const Program& program, int, char**) {
     const ProgramDisks names;
     Disk programDisk = memoryDisk(pageDisks[0], names.programDiskName);
     programDisk.writeProtected = true;
-    programDisk.name = names.programDiskName;
-    Disk data = memoryDisk(pageDisks[1], names.dataDiskName);
-    data.name = names.dataDiskName;
-    settings.disks = {std::move(programDisk), std::move(data)};
+    settings.disks = {std::move(programDisk), memoryDisk(pageDisks[1], names.dataDiskName)};
     int status = kExitInternalError;
     try {
         status = runProgram(settings, program);

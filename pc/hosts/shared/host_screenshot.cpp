@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "pc/devices/disk_files.h"
 #include "pc/hosts/shared/image.h"
 
 namespace pc {
@@ -19,8 +20,10 @@ namespace {
 
 bool isDiskFolder(const Drive& drive, const fs::path& dir) {
     std::error_code ec;
-    for (const Disk& disk : drive.disks)
-        if (fs::equivalent(disk.directory, dir, ec)) return true;
+    for (const Disk& disk : drive.disks) {
+        const fs::path* folder = disk.files->folder();
+        if (folder && fs::equivalent(*folder, dir, ec)) return true;
+    }
     return false;
 }
 

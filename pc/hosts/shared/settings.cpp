@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "pc/devices/disk_files.h"
 #include "pc/hosts/shared/host_table.h"
 #include "pc/hosts/shared/settings_detail.h"
 
@@ -42,15 +43,14 @@ bool isDirectory(const std::string& path) {
 // DIR or DIR@BYTES. A directory whose own name holds an '@' is taken whole when what follows
 // the '@' is no byte count.
 std::optional<Disk> parseDiskPlace(const std::string& place, std::string& problem) {
-    Disk disk;
-    disk.spec = place;
+    std::optional<std::int64_t> capacity;
     std::string directory = place;
     const auto at = place.rfind('@');
     if (at != std::string::npos) {
         const std::string size = place.substr(at + 1);
         if (const auto bytes = byteCount(size)) {
             directory = place.substr(0, at);
-            disk.capacity = *bytes;
+            capacity = *bytes;
         } else if (!isDirectory(place)) {
             problem = "the size \"" + size + "\" of " + place.substr(0, at) +
                       (isNumber(size) ? " is out of range" : " is not a number of bytes");
@@ -63,8 +63,7 @@ std::optional<Disk> parseDiskPlace(const std::string& place, std::string& proble
                   (fs::exists(directory, ec) ? " is not a directory" : " does not exist");
         return std::nullopt;
     }
-    disk.directory = directory;
-    return disk;
+    return folderDisk(directory, capacity);
 }
 
 // The options after a disk's place: ",ro" and ",name=NAME", in either order. Empty when
@@ -105,7 +104,7 @@ std::optional<Disk> parseDisk(const std::string& entry, std::string& problem) {
         auto disk = parseDiskPlace(entry.substr(0, comma), problem);
         if (!disk) return std::nullopt;
         disk->writeProtected = options.writeProtected;
-        disk->name = options.name;
+        if (!options.name.empty()) disk->name = options.name;
         return disk;
     }
     if (firstBad && !isDirectory(entry)) {
@@ -184,10 +183,12 @@ std::optional<std::string> outputClash(const Settings& settings) {
         const fs::path file = resolved(**value);
         if (!fs::exists(status) || fs::is_regular_file(status)) {
             for (std::size_t d = 0; d < settings.disks.size(); ++d) {
-                const fs::path& folder = settings.disks[d].directory;
-                if (sameFile(file.parent_path(), folder) || linkedInto(**value, folder))
+                const Disk& disk = settings.disks[d];
+                const fs::path* folder = disk.files ? disk.files->folder() : nullptr;
+                if (folder &&
+                    (sameFile(file.parent_path(), *folder) || linkedInto(**value, *folder)))
                     return said + "is a file of disk " + std::to_string(d + 1) + " of drive A (" +
-                           folder.string() + "), which the program can see";
+                           folder->string() + "), which the program can see";
             }
         }
         for (std::size_t j = 0; j < i; ++j) {
@@ -287,10 +288,10 @@ Failure readDriveA(const HostEnvironment& env, Settings& settings) {
             return failure(2, "PC_DRIVE_A is not set and the data disk " +
                                   found.dataDisk->string() +
                                   " cannot be made: " + whyNoFolder(*found.dataDisk, ec));
-        settings.disks.push_back(Disk{*found.programDisk, std::nullopt, found.programDisk->string(),
-                                      true, env.disks.programDiskName});
-        settings.disks.push_back(Disk{*found.dataDisk, std::nullopt, found.dataDisk->string(),
-                                      false, env.disks.dataDiskName});
+        settings.disks.push_back(
+            Disk{folderFiles(*found.programDisk, std::nullopt), env.disks.programDiskName, true});
+        settings.disks.push_back(
+            Disk{folderFiles(*found.dataDisk, std::nullopt), env.disks.dataDiskName});
     }
     return std::nullopt;
 }

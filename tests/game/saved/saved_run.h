@@ -23,6 +23,7 @@
 #include "game/knowledge/knowledge.h"
 #include "game/saved/saved.h"
 #include "game/screen/screen.h"
+#include "pc/devices/disk_files.h"
 #include "pc/devices/dos.h"
 #include "pc/devices/machine.h"
 #include "pc/hosts/headless/headless.h"
@@ -162,7 +163,7 @@ struct ScratchDir {
     ScratchDir& operator=(const ScratchDir&) = delete;
 
     pc::Disk disk(std::optional<std::int64_t> capacity = std::nullopt) const {
-        return pc::Disk{path, capacity, path.string()};
+        return pc::folderDisk(path, capacity);
     }
     void put(const std::string& name, const Bytes& bytes) const {
         std::ofstream out(path / name, std::ios::binary);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/screen/screen.h"
+#include "pc/devices/disk_files.h"
 #include "pc/devices/frame.h"
 #include "pc/devices/machine.h"
 #include "screen_run.h"
@@ -233,7 +234,7 @@ class TitlePicture : public ::testing::Test {
                                               atWelcome = w.machine.video.frame;
                                           });
                                       },
-                                      {pc::Disk{disk, std::nullopt, disk.string()}});
+                                      {pc::folderDisk(disk)});
     }
 
     static bool inLightSquare(int x, int line) {

@@ -123,7 +123,7 @@ class DriveA : public ::testing::Test {
         fs::remove_all(root);
         fs::create_directories(root / "one");
         fs::create_directories(root / "two");
-        m.drive.disks = {{root / "one", std::nullopt, "one"}, {root / "two", 100, "two@100"}};
+        m.drive.disks = {pc::folderDisk(root / "one"), pc::folderDisk(root / "two", 100)};
         m.drive.current = 0;
     }
     void TearDown() override { fs::remove_all(root); }
@@ -450,44 +450,44 @@ TEST_F(DriveA, NothingIsWrittenThroughALink) {
 }
 
 TEST_F(DriveA, DriveActions) {
-    EXPECT_EQ(pc::driveLabel(m.drive), "disk 1: one");
+    const auto inDrive = [&] {
+        const pc::Disk* disk = pc::diskInDrive(m.drive);
+        return disk ? pc::diskName(*disk) : "no disk";
+    };
+    EXPECT_EQ(inDrive(), "one");
     pc::insertNextDisk(m.drive);
-    EXPECT_EQ(pc::driveLabel(m.drive), "disk 2: two@100");
+    EXPECT_EQ(inDrive(), "two");
     pc::insertNextDisk(m.drive);
     EXPECT_EQ(m.drive.current, 0);  // after the last, the first
     pc::ejectDisk(m.drive);
-    EXPECT_EQ(pc::driveLabel(m.drive), "no disk");
+    EXPECT_EQ(inDrive(), "no disk");
     pc::insertNextDisk(m.drive);
     EXPECT_EQ(m.drive.current, 0);
     pc::insertDisk(m.drive, 5);
     EXPECT_EQ(m.drive.current, -1);
-    // A named disk goes by its name.
-    m.drive.disks[1].name = "data disk";
-    m.drive.disks[1].writeProtected = true;
     pc::insertDisk(m.drive, 1);
-    EXPECT_EQ(pc::driveLabel(m.drive), "disk 2: data disk (write-protected)");
+    EXPECT_EQ(inDrive(), "two");
 }
 
-// Names reach titles, status lines and transcripts: no control character gets through.
+// A folder's disk goes by the folder's name; names reach titles, status lines and
+// transcripts, where no control character gets through.
 TEST(Drive, ADisksNameShowsNoControlCharacter) {
     const struct {
         pc::Disk disk;
         std::string shown;
     } cases[] = {
-        {{"/d/plain", std::nullopt, "/d/plain"}, "plain"},
-        {{"/d/with/", std::nullopt, "/d/with/"}, "with"},
-        {{"/d/x\x1b]0;owned\x07", std::nullopt, "x"}, "x?]0;owned?"},
-        {{"/d/a\nb\x7f", std::nullopt, "x"}, "a?b?"},
-        {{"/d/c1\xc2\x9b"
-          "2J",
-          std::nullopt, "x"},
+        {pc::folderDisk("/d/plain"), "plain"},
+        {pc::folderDisk("/d/with/", 100), "with"},
+        {pc::folderDisk("/"), "/"},
+        {pc::folderDisk("/d/x\x1b]0;owned\x07"), "x?]0;owned?"},
+        {pc::folderDisk("/d/a\nb\x7f"), "a?b?"},
+        {pc::folderDisk("/d/c1\xc2\x9b"
+                        "2J"),
          "c1?2J"},
-        {{"/d/ok", std::nullopt, "x", false, "caf\xc3\xa9 \x1b[2J"}, "caf\xc3\xa9 ?[2J"},
+        {pc::memoryDisk(std::make_shared<pc::MemoryDisk>(), "caf\xc3\xa9 \x1b[2J"),
+         "caf\xc3\xa9 ?[2J"},
     };
-    for (const auto& c : cases) EXPECT_EQ(pc::diskName(c.disk), c.shown) << c.disk.spec;
-    pc::Drive drive;
-    drive.disks = {{"/d/s", std::nullopt, "/d/s\x1b[2J"}};
-    EXPECT_EQ(pc::driveLabel(drive), "disk 1: /d/s?[2J");
+    for (const auto& c : cases) EXPECT_EQ(pc::diskName(c.disk), c.shown) << c.shown;
 }
 
 }  // namespace

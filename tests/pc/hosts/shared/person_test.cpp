@@ -84,7 +84,7 @@ TEST(PersonRun, TypedAheadKeysComeFirstThenTheDisplaysKeys) {
     Log log;
     pc::Settings settings;
     settings.display = pc::DisplayKind::Window;
-    settings.disks = {pc::Disk{".", std::nullopt, "a"}, pc::Disk{".", std::nullopt, "b"}};
+    settings.disks = {pc::folderDisk("."), pc::folderDisk(".")};
     std::string got;
     pc::RunResult result;
     const int status = pc::runSession(

@@ -120,7 +120,7 @@ TEST(Session, DriveActionsComeBeforeTheNextKey) {
     for (const char* name : {"one", "two", "three"}) {
         fs::create_directory(dir / name);
         std::ofstream(dir / name / (std::string(name) + ".txt")) << name;
-        disks.push_back(pc::Disk{dir / name, std::nullopt, name});
+        disks.push_back(pc::folderDisk(dir / name));
     }
     std::vector<std::string> seen;
     const auto result =
@@ -148,7 +148,7 @@ TEST(Session, DriveActionsComeBeforeTheNextKey) {
 // A run that ends early says how far into its script it got, so that the next run can start
 // there: the keys taken and the drive actions carried out before them.
 TEST(Session, AHeadlessRunTellsHowMuchOfItsScriptItTook) {
-    const std::vector<pc::Disk> disks{pc::Disk{".", std::nullopt, "."}};
+    const std::vector<pc::Disk> disks{pc::folderDisk(".")};
     const auto readKeys = [](int count) {
         return [count](pc::Machine& m) {
             for (int i = 0; i < count; ++i) pc::dosReadKey(m);
@@ -169,8 +169,8 @@ TEST(Session, AHeadlessRunTellsHowMuchOfItsScriptItTook) {
 
 TEST(Session, ADiskNumberBeyondTheDisksIsABadScript) {
     bool ran = false;
-    const auto result = pc::runScripted("a\n<DISK:2>", {pc::Disk{".", std::nullopt, "."}},
-                                        [&](pc::Machine&) { ran = true; });
+    const auto result =
+        pc::runScripted("a\n<DISK:2>", {pc::folderDisk(".")}, [&](pc::Machine&) { ran = true; });
     EXPECT_EQ(result.status, 2);
     EXPECT_FALSE(ran);
 }

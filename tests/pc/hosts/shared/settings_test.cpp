@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/devices/disk_files.h"
 #include "pc/devices/dos.h"
 #include "pc/hosts/shared/session.h"
 #include "pc/hosts/shared/settings_detail.h"
@@ -37,6 +39,21 @@ pc::SettingsOutcome read(Env vars, bool stdinTty = false, bool stdoutTty = false
     env.stdinIsTerminal = stdinTty;
     env.stdoutIsTerminal = stdoutTty;
     return pc::readSettings(env);
+}
+
+fs::path folderOf(const pc::Disk& disk) {
+    const fs::path* folder = disk.files->folder();
+    return folder ? *folder : fs::path();
+}
+
+// The free space of a disk whose folder is empty: the floppy's size, or without one about
+// what the file system holds free.
+std::int64_t freeOn(const pc::Disk& disk) {
+    return disk.files->freeBytes();
+}
+bool freeIsTheFileSystems(const pc::Disk& disk) {
+    const auto available = static_cast<std::int64_t>(fs::space(folderOf(disk)).available);
+    return std::abs(freeOn(disk) - available) < (1 << 24);
 }
 
 TEST(Settings, TheDisplayByDefault) {
@@ -76,15 +93,15 @@ TEST(Settings, DriveAHoldsTheDisksInOrder) {
     ASSERT_TRUE(outcome.settings) << outcome.message;
     const auto& disks = outcome.settings->disks;
     ASSERT_EQ(disks.size(), 4u);
-    EXPECT_EQ(disks[0].directory, dir / "a");
-    EXPECT_FALSE(disks[0].capacity);
-    EXPECT_EQ(disks[1].directory, dir / "b");
-    EXPECT_EQ(disks[1].capacity, 368640);
-    EXPECT_EQ(disks[1].spec, dir / "b@368640");
-    EXPECT_EQ(disks[2].directory, dir / "odd@name");
-    EXPECT_FALSE(disks[2].capacity);
-    EXPECT_EQ(disks[3].directory, dir / "odd@name");
-    EXPECT_EQ(disks[3].capacity, 100);
+    EXPECT_EQ(folderOf(disks[0]), dir / "a");
+    EXPECT_TRUE(freeIsTheFileSystems(disks[0]));
+    EXPECT_EQ(folderOf(disks[1]), dir / "b");
+    EXPECT_EQ(freeOn(disks[1]), 368640);
+    EXPECT_EQ(disks[1].name, "b");
+    EXPECT_EQ(folderOf(disks[2]), dir / "odd@name");
+    EXPECT_TRUE(freeIsTheFileSystems(disks[2]));
+    EXPECT_EQ(folderOf(disks[3]), dir / "odd@name");
+    EXPECT_EQ(freeOn(disks[3]), 100);
 }
 
 // Without PC_DRIVE_A: the program's own program disk beside the program, installed or in a
@@ -150,10 +167,10 @@ TEST(Settings, TheDefaultDisksAreFoundBesideTheProgramAndMade) {
         ASSERT_TRUE(outcome.settings) << outcome.message;
         const auto& disks = outcome.settings->disks;
         ASSERT_EQ(disks.size(), 2u);
-        EXPECT_EQ(disks[0].directory, c.programDisk);
+        EXPECT_EQ(folderOf(disks[0]), c.programDisk);
         EXPECT_TRUE(disks[0].writeProtected);
         EXPECT_EQ(disks[0].name, c.disks.programDiskName);
-        EXPECT_EQ(disks[1].directory, c.dataDisk);
+        EXPECT_EQ(folderOf(disks[1]), c.dataDisk);
         EXPECT_FALSE(disks[1].writeProtected);
         EXPECT_EQ(disks[1].name, c.disks.dataDiskName);
         EXPECT_TRUE(fs::is_directory(c.dataDisk));
@@ -187,16 +204,15 @@ TEST(Settings, ADiskMayBeWriteProtectedAndNamed) {
     ASSERT_TRUE(outcome.settings) << outcome.message;
     const auto& disks = outcome.settings->disks;
     ASSERT_EQ(disks.size(), 4u);
-    EXPECT_EQ(disks[0].directory, dir / "a");
+    EXPECT_EQ(folderOf(disks[0]), dir / "a");
     EXPECT_TRUE(disks[0].writeProtected);
     EXPECT_EQ(disks[0].name, "program disk");
-    EXPECT_EQ(disks[1].capacity, 368640);
-    EXPECT_EQ(disks[1].spec, a + "@368640");
+    EXPECT_EQ(freeOn(disks[1]), 368640);
     EXPECT_TRUE(disks[1].writeProtected);
     EXPECT_EQ(disks[1].name, "data disk");
     EXPECT_TRUE(disks[2].writeProtected);
-    EXPECT_EQ(disks[2].name, "");
-    EXPECT_EQ(disks[3].directory, dir / "with,comma");
+    EXPECT_EQ(disks[2].name, "a");  // the folder's name
+    EXPECT_EQ(folderOf(disks[3]), dir / "with,comma");
     EXPECT_FALSE(disks[3].writeProtected);
     EXPECT_EQ(disks[3].name, "x");
     EXPECT_FALSE(read({{"PC_KEYS", "k"}, {"PC_DRIVE_A", a}}).settings->disks[0].writeProtected);

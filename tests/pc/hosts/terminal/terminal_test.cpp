@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/devices/disk_files.h"
 #include "pc/devices/frame.h"
 #include "pc/devices/video.h"
 #include "pc/hosts/terminal/term_keys.h"
@@ -203,8 +204,8 @@ TEST(TerminalKeys, UnknownAndBrokenSequencesAreDroppedWhole) {
 
 TEST(TerminalStatus, TheDisksNameIsKeptLongest) {
     pc::Drive drive;
-    drive.disks = {pc::Disk{"/home/me/.local/share/quizzatron/program-disk/", std::nullopt, "p"},
-                   pc::Disk{"/tmp/data disk", std::nullopt, "d"}};
+    drive.disks = {pc::folderDisk("/home/me/.local/share/quizzatron/program-disk/"),
+                   pc::folderDisk("/tmp/data disk")};
     drive.current = 1;
     const struct {
         int cells;

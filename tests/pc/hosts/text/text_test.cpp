@@ -383,9 +383,8 @@ std::string describe(const pc::InputLine& line) {
 }
 
 TEST(TextInput, ALineTypesItsKeysAndENTERUnlessItIsACommand) {
-    std::vector<pc::Disk> disks = {pc::Disk{"/x/program", std::nullopt, "/x/program"},
-                                   pc::Disk{"/y/data-disk/", std::nullopt, "/y/data-disk/"},
-                                   pc::Disk{"/z", std::nullopt, "/z"}};
+    std::vector<pc::Disk> disks = {pc::folderDisk("/x/program"), pc::folderDisk("/y/data-disk/"),
+                                   pc::folderDisk("/z")};
     disks[2].name = "Spare Disk";
     const struct {
         const char* line;

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "pc/devices/disk_files.h"
 #include "pc/devices/drive.h"
 #include "pc/devices/font.h"
 #include "pc/hosts/window/frame_scale.h"
@@ -13,8 +14,8 @@ namespace {
 
 pc::Drive twoDisks() {
     pc::Drive drive;
-    drive.disks.push_back(pc::Disk{"/home/pat/games/program disk", std::nullopt, "a"});
-    drive.disks.push_back(pc::Disk{"/home/pat/saves/", std::nullopt, "b"});
+    drive.disks.push_back(pc::folderDisk("/home/pat/games/program disk"));
+    drive.disks.push_back(pc::folderDisk("/home/pat/saves/"));
     return drive;
 }
 

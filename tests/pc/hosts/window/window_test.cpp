@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "pc/devices/disk_files.h"
 #include "pc/devices/machine.h"
 #include "pc/devices/speaker.h"
 #include "pc/devices/video.h"
@@ -208,8 +209,8 @@ struct DummyWindow : ::testing::Test {
         ::setenv("SDL_VIDEODRIVER", "dummy", 1);
         display = pc::makeWindowDisplay(pc::DisplaySettings{false, "", false});
         ASSERT_TRUE(display);
-        m.drive.disks.push_back(pc::Disk{"/tmp/program disk", std::nullopt, "a"});
-        m.drive.disks.push_back(pc::Disk{"/tmp/data disk", std::nullopt, "b"});
+        m.drive.disks.push_back(pc::folderDisk("/tmp/program disk"));
+        m.drive.disks.push_back(pc::folderDisk("/tmp/data disk"));
         pc::setVideoMode(m.video, 4);
     }
     void TearDown() override {
