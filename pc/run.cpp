@@ -13,6 +13,7 @@
 #include "pc/devices/drive.h"
 #include "pc/host_module.h"
 #include "pc/hosts/shared/host_table.h"
+#include "pc/hosts/shared/session.h"
 #include "pc/hosts/shared/settings_detail.h"
 #include "pc/hosts/text/text_display.h"
 

@@ -10,10 +10,12 @@
 
 #include "pc/devices/dos.h"
 #include "pc/devices/machine.h"
-#include "pc/hosts/shared/session.h"
 #include "pc/hosts/shared/settings.h"
 
 namespace pc {
+
+// A program: its main, run on the machine until it returns or ends through dosExit.
+using Program = std::function<void(Machine&)>;
 
 // The exit status when the host itself fails (an exception escapes the run). It lies above
 // the DOS error codes, which progcopy also exits with, and below kExitNoMoreKeys.

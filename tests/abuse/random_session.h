@@ -26,6 +26,7 @@
 #include "pc/devices/dos.h"
 #include "pc/devices/machine.h"
 #include "pc/hosts/headless/headless.h"
+#include "pc/run.h"
 #include "tests/support/scratch_disk.h"
 
 namespace abuse {

@@ -5,13 +5,14 @@
 
 namespace pc {
 
-RunResult runHeadless(const Settings& settings, const Program& program) {
+RunResult runHeadless(const Settings& settings, const std::function<void(Machine&)>& program) {
     RunResult result;
     runSession(settings, program, {}, &result);
     return result;
 }
 
-RunResult runScripted(std::string_view keys, std::vector<Disk> disks, const Program& program) {
+RunResult runScripted(std::string_view keys, std::vector<Disk> disks,
+                      const std::function<void(Machine&)>& program) {
     Settings settings;
     settings.display = DisplayKind::None;
     settings.keysText = std::string(keys);

@@ -13,9 +13,10 @@ namespace pc {
 
 // A run with the settings given (a display other than DisplayKind::None cannot start here).
 // The trace goes only where the settings send it.
-RunResult runHeadless(const Settings& settings, const Program& program);
+RunResult runHeadless(const Settings& settings, const std::function<void(Machine&)>& program);
 
 // A run of the script text on the disks given, the first in the drive, with its trace.
-RunResult runScripted(std::string_view keys, std::vector<Disk> disks, const Program& program);
+RunResult runScripted(std::string_view keys, std::vector<Disk> disks,
+                      const std::function<void(Machine&)>& program);
 
 }  // namespace pc

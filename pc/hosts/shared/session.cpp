@@ -138,7 +138,7 @@ class Session final : public HostPort {
     // Everything before the program starts. Returns 0, or the exit status after the message.
     int prepare(bool keepTrace, std::span<const HostChoice> hosts);
     // Runs the prepared session's program; fills `result` when not null.
-    int run(const Program& program, RunResult* result);
+    int run(const std::function<void(Machine&)>& program, RunResult* result);
 
     KeyWait waitForKey(Machine& m) override;
     void takeTypedAhead(Machine& m) override;
@@ -404,7 +404,7 @@ bool Session::finishOutputs(const Machine& m, int status) {
     return complete;
 }
 
-int Session::run(const Program& program, RunResult* result) {
+int Session::run(const std::function<void(Machine&)>& program, RunResult* result) {
     Machine m(*this);
     m.drive.disks = settings_.disks;
     m.drive.current = settings_.disks.empty() ? -1 : 0;
@@ -510,8 +510,8 @@ void Session::diskFilesChanged(Machine& m, int disk, std::string_view name) {
 
 }  // namespace
 
-int runSession(const Settings& settings, const Program& program, std::span<const HostChoice> hosts,
-               RunResult* result, bool keepTrace) {
+int runSession(const Settings& settings, const std::function<void(Machine&)>& program,
+               std::span<const HostChoice> hosts, RunResult* result, bool keepTrace) {
     Session session(settings, result != nullptr);
     if (const int status = session.prepare(result && keepTrace, hosts)) {
         if (result) result->status = status;

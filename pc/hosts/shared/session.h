@@ -15,8 +15,6 @@
 
 namespace pc {
 
-using Program = std::function<void(Machine&)>;
-
 // One host that can show a run: the display of a DisplayKind.
 struct HostChoice {
     DisplayKind kind = DisplayKind::None;
@@ -38,7 +36,8 @@ struct RunResult {
 // setting or script or an output that could not be finished. The display is the one of
 // `hosts` whose kind the settings name (DisplayKind::None needs none). With `result`,
 // standard error is held for it, and with `keepTrace` the trace is kept in it too.
-int runSession(const Settings& settings, const Program& program, std::span<const HostChoice> hosts,
-               RunResult* result = nullptr, bool keepTrace = false);
+int runSession(const Settings& settings, const std::function<void(Machine&)>& program,
+               std::span<const HostChoice> hosts, RunResult* result = nullptr,
+               bool keepTrace = false);
 
 }  // namespace pc
