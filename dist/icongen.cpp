@@ -2,9 +2,9 @@
 // (pixels 1.2 times as tall as wide), on a transparent square.
 //
 //   icongen DIR SIZE...    writes DIR/SIZExSIZE/apps/quizzatron.png for each size
-#include <png.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "disk/tools/title/picture.h"
-#include "disk/tools/title/png_file.h"
+#include "pc/hosts/shared/image.h"
 
 namespace {
 
@@ -43,12 +43,12 @@ Face drawFace() {
 
 // RGBA rows, the face centred and as large as the square allows; each output pixel is the
 // average of the picture under it, so small sizes stay recognisable and large ones sharp.
-std::vector<png_byte> render(const Face& f, int size) {
+std::vector<std::uint8_t> render(const Face& f, int size) {
     const double width = f.x1 - f.x0 + 1;
     const double height = (f.y1 - f.y0 + 1) * kPixelAspect;
     const double scale = size / std::max(width, height);
     const double left = (size - width * scale) / 2, top = (size - height * scale) / 2;
-    std::vector<png_byte> out(static_cast<std::size_t>(size) * size * 4, 0);
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(size) * size * 4, 0);
     for (int oy = 0; oy < size; ++oy)
         for (int ox = 0; ox < size; ++ox) {
             double r = 0, g = 0, b = 0, a = 0;
@@ -60,23 +60,22 @@ std::vector<png_byte> render(const Face& f, int size) {
                     const int x = f.x0 + static_cast<int>(u), y = f.y0 + static_cast<int>(v);
                     const std::uint8_t p = f.canvas.pixels[y * title::kWidth + x];
                     if (p == kClear) continue;
-                    r += title::kPalette[p].r, g += title::kPalette[p].g, b += title::kPalette[p].b,
-                        a += 1;
+                    r += pc::kPalette[p].r, g += pc::kPalette[p].g, b += pc::kPalette[p].b, a += 1;
                 }
-            png_byte* px = &out[(static_cast<std::size_t>(oy) * size + ox) * 4];
+            std::uint8_t* px = &out[(static_cast<std::size_t>(oy) * size + ox) * 4];
             if (a > 0) {
-                px[0] = static_cast<png_byte>(r / a + 0.5);
-                px[1] = static_cast<png_byte>(g / a + 0.5);
-                px[2] = static_cast<png_byte>(b / a + 0.5);
-                px[3] = static_cast<png_byte>(255 * a / (kSamples * kSamples) + 0.5);
+                px[0] = static_cast<std::uint8_t>(r / a + 0.5);
+                px[1] = static_cast<std::uint8_t>(g / a + 0.5);
+                px[2] = static_cast<std::uint8_t>(b / a + 0.5);
+                px[3] = static_cast<std::uint8_t>(255 * a / (kSamples * kSamples) + 0.5);
             }
         }
     return out;
 }
 
-bool writeIcon(const fs::path& path, const std::vector<png_byte>& rgba, int size) {
-    return title::writePng(path.string(), size, size, true,
-                           [&](int y) { return &rgba[static_cast<std::size_t>(y) * size * 4]; });
+bool writeIcon(const fs::path& path, const std::vector<std::uint8_t>& rgba, int size) {
+    return pc::writePng(path.string(), size, size, pc::PngPixels::Rgba,
+                        [&](int y) { return &rgba[static_cast<std::size_t>(y) * size * 4]; });
 }
 
 }  // namespace

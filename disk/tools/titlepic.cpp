@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "disk/tools/title/picture.h"
-#include "disk/tools/title/png_file.h"
+#include "pc/hosts/shared/image.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ bool writePreview(const Canvas& c, const std::string& path) {
     // Each pixel 5 wide and 6 high: the picture at the 4:3 it was seen at.
     constexpr int sx = 5, sy = 6;
     std::vector<std::uint8_t> row(kWidth * sx);
-    return writePng(path, kWidth * sx, kHeight * sy, false, [&](int y) {
+    return pc::writePng(path, kWidth * sx, kHeight * sy, pc::PngPixels::Palette8, [&](int y) {
         for (int x = 0; x < kWidth * sx; ++x) row[x] = c.pixels[(y / sy) * kWidth + x / sx];
         return row.data();
     });

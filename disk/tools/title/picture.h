@@ -14,13 +14,6 @@ inline constexpr int kBufferBytes = 16384;
 
 enum Colour : std::uint8_t { Black = 0, Cyan = 1, Magenta = 2, White = 3 };
 
-struct Rgb {
-    std::uint8_t r, g, b;
-};
-// The mode-4 palette: black, light cyan, light magenta, white.
-inline constexpr std::array<Rgb, 4> kPalette = {Rgb{0, 0, 0}, Rgb{0x55, 0xFF, 0xFF},
-                                                Rgb{0xFF, 0x55, 0xFF}, Rgb{0xFF, 0xFF, 0xFF}};
-
 struct Canvas {
     std::array<std::uint8_t, kWidth * kHeight> pixels{};
 };

@@ -4,7 +4,8 @@
 
 namespace pc {
 
-bool writeFramePng(const FrameBuffer&, const std::string&) {
+bool writePng(const std::string&, int, int, PngPixels,
+              const std::function<const std::uint8_t*(int)>&) {
     return false;
 }
 
@@ -23,7 +24,8 @@ namespace pc {
 namespace {
 
 // libpng reports errors by longjmp; nothing with a destructor lives in this frame.
-bool writeRows(std::FILE* file, const FrameBuffer& frame) {
+bool writeRows(std::FILE* file, int width, int height, PngPixels pixels,
+               const std::function<const std::uint8_t*(int)>& rowAt) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -36,16 +38,17 @@ bool writeRows(std::FILE* file, const FrameBuffer& frame) {
         return false;
     }
     png_init_io(png, file);
-    // Mode 4's pixels are already packed as a 2-bit palette image packs them: four to a
-    // byte, the leftmost in the top bits.
-    png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 2, PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color palette[4];
-    for (int i = 0; i < 4; ++i) palette[i] = {kPalette[i].r, kPalette[i].g, kPalette[i].b};
-    png_set_PLTE(png, info, palette, 4);
+    const bool rgba = pixels == PngPixels::Rgba;
+    png_set_IHDR(png, info, width, height, pixels == PngPixels::Palette2 ? 2 : 8,
+                 rgba ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!rgba) {
+        png_color palette[4];
+        for (int i = 0; i < 4; ++i) palette[i] = {kPalette[i].r, kPalette[i].g, kPalette[i].b};
+        png_set_PLTE(png, info, palette, 4);
+    }
     png_write_info(png, info);
-    for (int line = 0; line < kScreenHeight; ++line)
-        png_write_row(png, frame.data() + lineOffset(line));
+    for (int y = 0; y < height; ++y) png_write_row(png, rowAt(y));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -53,10 +56,11 @@ bool writeRows(std::FILE* file, const FrameBuffer& frame) {
 
 }  // namespace
 
-bool writeFramePng(const FrameBuffer& frame, const std::string& path) {
+bool writePng(const std::string& path, int width, int height, PngPixels pixels,
+              const std::function<const std::uint8_t*(int)>& rowAt) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
-    const bool written = writeRows(file, frame);
+    const bool written = writeRows(file, width, height, pixels, rowAt);
     const bool closed = std::fclose(file) == 0;
     if (written && closed) return true;
     std::error_code ignored;
@@ -67,3 +71,14 @@ bool writeFramePng(const FrameBuffer& frame, const std::string& path) {
 }  // namespace pc
 
 #endif
+
+namespace pc {
+
+bool writeFramePng(const FrameBuffer& frame, const std::string& path) {
+    // Mode 4's pixels are already packed as a 2-bit palette image packs them: four to a
+    // byte, the leftmost in the top bits.
+    return writePng(path, kScreenWidth, kScreenHeight, PngPixels::Palette2,
+                    [&](int line) { return frame.data() + lineOffset(line); });
+}
+
+}  // namespace pc

@@ -1,13 +1,24 @@
-// PNG snapshots of the frame (320 x 200, the four palette colours).
+// PNG files: snapshots of the frame (320 x 200, the four palette colours), and any image the
+// tools draw.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "pc/devices/frame.h"
 
 namespace pc {
 
-// Returns false when the file cannot be written.
+// What a PNG's rows hold: 2-bit or 8-bit indices into the mode-4 palette, or RGBA pixels.
+enum class PngPixels { Palette2, Palette8, Rgba };
+
+// Writes a `width` x `height` image; `rowAt(y)` gives row y, valid until the next call.
+// Returns false, and leaves no file, when the file cannot be written.
+bool writePng(const std::string& path, int width, int height, PngPixels pixels,
+              const std::function<const std::uint8_t*(int)>& rowAt);
+
+// The frame as the screen shows it.
 bool writeFramePng(const FrameBuffer& frame, const std::string& path);
 
 }  // namespace pc
