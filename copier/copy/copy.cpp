@@ -12,8 +12,6 @@ namespace copier {
 
 namespace {
 
-constexpr int kEnter = 13;
-constexpr int kEsc = 27;
 constexpr int kTitleColour = 2;
 constexpr int kTextColour = 3;
 constexpr int kLeft = 8;
@@ -147,13 +145,13 @@ std::string dataFileName(int n) {
 void awaitEnterOrQuit(Copier& c) {
     for (;;) {
         const int key = pc::dosReadKey(c.machine);
-        if (key == kEsc) pc::dosExit(c.machine, 0);
-        if (key == kEnter) return;
+        if (key == pc::kEscape) pc::dosExit(c.machine, 0);
+        if (key == pc::kEnter) return;
     }
 }
 
 void awaitEscThenQuit(Copier& c) {
-    while (pc::dosReadKey(c.machine) != kEsc) {
+    while (pc::dosReadKey(c.machine) != pc::kEscape) {
     }
     pc::dosExit(c.machine, 0);
 }

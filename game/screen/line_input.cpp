@@ -33,8 +33,8 @@ KeyCode readKey(Screen& s) {
 bool waitEnterOrEscape(Screen& s) {
     for (;;) {
         const KeyCode key = readKey(s);
-        if (key == kEnterKey) return true;
-        if (key == kEscapeKey) return false;
+        if (key == pc::kEnter) return true;
+        if (key == pc::kEscape) return false;
     }
 }
 
@@ -46,8 +46,9 @@ void readLine(Screen& s, TextSpan line) {
     putChar(s, kUnderscore);
     for (;;) {
         const KeyCode key = readKey(s);
-        if (key == kEnterKey) break;
-        const bool deletion = key == kBackspaceKey || (key == kLeftArrowScan && s.extendedKey != 0);
+        if (key == pc::kEnter) break;
+        const bool deletion =
+            key == pc::kBackspace || (key == pc::scan::kLeft && s.extendedKey != 0);
         if (deletion && !typed.empty()) {
             dropLastChar(typed);
             if (s.cursor.column == kLeftColumn && s.cursor.row <= kInputLastRow) {

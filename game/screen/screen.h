@@ -105,11 +105,6 @@ void writeInputEcho(Screen& s, TextView text);
 // Key codes are signed bytes: codes 128 to 255 come out negative.
 using KeyCode = std::int8_t;
 
-inline constexpr KeyCode kEnterKey = 13;
-inline constexpr KeyCode kEscapeKey = 27;
-inline constexpr KeyCode kBackspaceKey = 8;
-inline constexpr KeyCode kLeftArrowScan = 75;  // with extendedKey set
-
 // Drops every key typed before the call, then waits for one key without echo. An extended
 // key gives its scan code with extendedKey set to 1; any other key its code with 0.
 KeyCode readKey(Screen& s);

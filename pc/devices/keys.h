@@ -12,6 +12,9 @@ struct Key {
     bool operator==(const Key&) const = default;
 };
 
+// The codes of ENTER, ESC and BACKSPACE, which the programs and every host name.
+inline constexpr std::uint8_t kEnter = 13, kEscape = 27, kBackspace = 8;
+
 namespace scan {
 inline constexpr std::uint8_t kF1 = 59;  // F1..F10 are 59..68
 inline constexpr std::uint8_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77, kEnd = 79,

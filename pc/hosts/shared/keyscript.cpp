@@ -185,7 +185,7 @@ KeyScriptReader::Next KeyScriptReader::next(ScriptItem& item) {
             column_ = 1;
             lineHasComment_ = lineHasMore_ = false;
             if (onlyComments) continue;
-            item = ScriptItem{ScriptItem::Kind::Key, charKey(13), 0};
+            item = ScriptItem{ScriptItem::Kind::Key, charKey(kEnter), 0};
             return Next::Item;
         } else if (ch.codePoint == '<') {
             bool comment = false;

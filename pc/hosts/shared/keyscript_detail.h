@@ -17,9 +17,9 @@ struct NamedKey {
 };
 
 inline constexpr std::array<NamedKey, 26> kNamedKeys = {{
-    {"ENTER", charKey(13)},
-    {"ESC", charKey(27)},
-    {"BS", charKey(8)},
+    {"ENTER", charKey(kEnter)},
+    {"ESC", charKey(kEscape)},
+    {"BS", charKey(kBackspace)},
     {"TAB", charKey(9)},
     {"CTRL-C", charKey(3)},
     {"LT", charKey('<')},

@@ -99,10 +99,10 @@ std::optional<Key> controlKey(unsigned char b) {
     switch (b) {
         case 0x0D:
         case 0x0A:
-            return charKey(13);
+            return charKey(kEnter);
         case 0x7F:
         case 0x08:
-            return charKey(8);
+            return charKey(kBackspace);
         default:
             break;
     }
@@ -120,7 +120,7 @@ std::optional<TermInput> csiKey(const TermDecoder& d, unsigned char final) {
 }
 
 std::optional<TermInput> singleShiftKey(const TermDecoder& d, unsigned char final) {
-    if (final == 'M') return keyInput(charKey(13));                               // keypad ENTER
+    if (final == 'M') return keyInput(charKey(kEnter));                           // keypad ENTER
     if (final >= 'a' && final <= 'd') return letterKey(final - 'a' + 'A', true);  // rxvt ctrl
     return letterKey(final, hasCtrl(d.params[0]));  // old xterms: ESC O 5 S
 }
@@ -217,7 +217,7 @@ void decodeByte(TermDecoder& d, unsigned char b, std::vector<TermInput>& out) {
                 beginSequence(d, State::SingleShift);
             } else {
                 // A lone ESC, or ESC before a key of its own (as alt+key sends it).
-                out.push_back(keyInput(charKey(27)));
+                out.push_back(keyInput(charKey(kEscape)));
                 d.state = State::Ground;
                 decodeGround(d, b, out);
             }
@@ -290,7 +290,7 @@ bool hasPendingKey(const TermDecoder& decoder) {
 }
 
 void endPendingKey(TermDecoder& decoder, std::vector<TermInput>& out) {
-    if (decoder.state == State::Escape) out.push_back(keyInput(charKey(27)));
+    if (decoder.state == State::Escape) out.push_back(keyInput(charKey(kEscape)));
     if (decoder.state == State::Utf8) out.push_back(refusedKey());
     if (hasPendingKey(decoder)) decoder.state = State::Ground;
 }

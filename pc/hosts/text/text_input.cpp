@@ -11,9 +11,6 @@ namespace pc {
 
 namespace {
 
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kEsc = 27;
-
 std::string lower(std::string_view text) {
     std::string out(text);
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -146,7 +143,7 @@ InputLine parseInputLine(std::string_view text, const std::vector<Disk>& disks) 
     const ScriptItem* lastKey = nullptr;
     for (const ScriptItem& item : line.items)
         if (item.kind == ScriptItem::Kind::Key) lastKey = &item;
-    if (!lastKey || lastKey->key != charKey(kEsc))
+    if (!lastKey || lastKey->key != charKey(kEscape))
         line.items.push_back(ScriptItem{ScriptItem::Kind::Key, charKey(kEnter), 0});
     return line;
 }

@@ -84,11 +84,11 @@ KeyDownResult decodeKeyDown(const SDL_Keysym& keysym) {
     } else if (auto s = navigationScan(sym, numLock)) {
         r.key = extendedKey(*s);
     } else if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) {
-        r.key = charKey(13);
+        r.key = charKey(kEnter);
     } else if (sym == SDLK_ESCAPE) {
-        r.key = charKey(27);
+        r.key = charKey(kEscape);
     } else if (sym == SDLK_BACKSPACE) {
-        r.key = charKey(8);
+        r.key = charKey(kBackspace);
     } else if (sym == SDLK_TAB) {
         r.key = charKey(9);
     } else if (ctrl && !alt && sym >= SDLK_a && sym <= SDLK_z) {
@@ -140,9 +140,9 @@ std::vector<Key> pastedKeys(std::string_view text) {
         i += std::min<std::size_t>(static_cast<std::size_t>(length), utf8.size() - i);
         if (cp == '\r') {
             if (i < utf8.size() && utf8[i] == '\n') ++i;
-            keys.push_back(charKey(13));
+            keys.push_back(charKey(kEnter));
         } else if (cp == '\n') {
-            keys.push_back(charKey(13));
+            keys.push_back(charKey(kEnter));
         } else if (cp == '\t') {
             keys.push_back(charKey(9));
         } else if (cp >= 0x20 && cp < 0x7F) {

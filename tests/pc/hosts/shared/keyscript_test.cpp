@@ -34,25 +34,43 @@ TEST(KeyScript, EveryEscapeGivesItsKey) {
         const char* text;
         pc::Key key;
     } cases[] = {
-        {"<ENTER>", pc::charKey(13)},     {"<ESC>", pc::charKey(27)},
-        {"<BS>", pc::charKey(8)},         {"<TAB>", pc::charKey(9)},
-        {"<CTRL-C>", pc::charKey(3)},     {"<LT>", pc::charKey('<')},
-        {"<LEFT>", pc::extendedKey(75)},  {"<RIGHT>", pc::extendedKey(77)},
-        {"<UP>", pc::extendedKey(72)},    {"<DOWN>", pc::extendedKey(80)},
-        {"<HOME>", pc::extendedKey(71)},  {"<END>", pc::extendedKey(79)},
-        {"<PGUP>", pc::extendedKey(73)},  {"<PGDN>", pc::extendedKey(81)},
-        {"<INS>", pc::extendedKey(82)},   {"<DEL>", pc::extendedKey(83)},
-        {"<F1>", pc::extendedKey(59)},    {"<F2>", pc::extendedKey(60)},
-        {"<F3>", pc::extendedKey(61)},    {"<F4>", pc::extendedKey(62)},
-        {"<F5>", pc::extendedKey(63)},    {"<F6>", pc::extendedKey(64)},
-        {"<F7>", pc::extendedKey(65)},    {"<F8>", pc::extendedKey(66)},
-        {"<F9>", pc::extendedKey(67)},    {"<F10>", pc::extendedKey(68)},
-        {"<CODE:0>", pc::charKey(0)},     {"<CODE:32>", pc::charKey(32)},
-        {"<CODE:255>", pc::charKey(255)}, {"<CODE:007>", pc::charKey(7)},
-        {"<enter>", pc::charKey(13)},  // names are read without regard to case
-        {"a", pc::charKey('a')},          {">", pc::charKey('>')},
-        {"\t", pc::charKey(9)},           {"\xC3\xA9", pc::charKey(0xE9)},  // U+00E9: its code
-        {"\n", pc::charKey(13)},          {"\r\n", pc::charKey(13)},
+        {"<ENTER>", pc::charKey(pc::kEnter)},
+        {"<ESC>", pc::charKey(pc::kEscape)},
+        {"<BS>", pc::charKey(pc::kBackspace)},
+        {"<TAB>", pc::charKey(9)},
+        {"<CTRL-C>", pc::charKey(3)},
+        {"<LT>", pc::charKey('<')},
+        {"<LEFT>", pc::extendedKey(75)},
+        {"<RIGHT>", pc::extendedKey(77)},
+        {"<UP>", pc::extendedKey(72)},
+        {"<DOWN>", pc::extendedKey(80)},
+        {"<HOME>", pc::extendedKey(71)},
+        {"<END>", pc::extendedKey(79)},
+        {"<PGUP>", pc::extendedKey(73)},
+        {"<PGDN>", pc::extendedKey(81)},
+        {"<INS>", pc::extendedKey(82)},
+        {"<DEL>", pc::extendedKey(83)},
+        {"<F1>", pc::extendedKey(59)},
+        {"<F2>", pc::extendedKey(60)},
+        {"<F3>", pc::extendedKey(61)},
+        {"<F4>", pc::extendedKey(62)},
+        {"<F5>", pc::extendedKey(63)},
+        {"<F6>", pc::extendedKey(64)},
+        {"<F7>", pc::extendedKey(65)},
+        {"<F8>", pc::extendedKey(66)},
+        {"<F9>", pc::extendedKey(67)},
+        {"<F10>", pc::extendedKey(68)},
+        {"<CODE:0>", pc::charKey(0)},
+        {"<CODE:32>", pc::charKey(32)},
+        {"<CODE:255>", pc::charKey(255)},
+        {"<CODE:007>", pc::charKey(7)},
+        {"<enter>", pc::charKey(pc::kEnter)},  // names are read without regard to case
+        {"a", pc::charKey('a')},
+        {">", pc::charKey('>')},
+        {"\t", pc::charKey(9)},
+        {"\xC3\xA9", pc::charKey(0xE9)},  // U+00E9: its code
+        {"\n", pc::charKey(pc::kEnter)},
+        {"\r\n", pc::charKey(pc::kEnter)},
     };
     for (const auto& c : cases) EXPECT_EQ(onlyKey(c.text), c.key) << c.text;
 }
@@ -63,7 +81,7 @@ TEST(KeyScript, DriveActionsCommentsAndOrder) {
     EXPECT_EQ(items[0].key, pc::charKey('H'));
     EXPECT_EQ(items[1].key, pc::charKey('I'));
     EXPECT_EQ(items[2].kind, Kind::Swap);
-    EXPECT_EQ(items[3].key, pc::charKey(13));
+    EXPECT_EQ(items[3].key, pc::charKey(pc::kEnter));
     EXPECT_EQ(items[4].kind, Kind::Disk);
     EXPECT_EQ(items[4].disk, 2);
     EXPECT_EQ(items[5].kind, Kind::Eject);
@@ -112,10 +130,11 @@ TEST(KeyScript, ALineOfCommentsAloneIsNoKey) {
         std::vector<pc::Key> keys;
     } cases[] = {
         {"<# about the next line>\nX", {pc::charKey('X')}},
-        {"<# one><#two>\r\n<#>\nX\n", {pc::charKey('X'), pc::charKey(13)}},
-        {"A<# then ENTER>\n", {pc::charKey('A'), pc::charKey(13)}},
-        {" <# a space counts>\n", {pc::charKey(' '), pc::charKey(13)}},
-        {"\n<#>\n\n", {pc::charKey(13), pc::charKey(13)}},  // empty lines are ENTERs
+        {"<# one><#two>\r\n<#>\nX\n", {pc::charKey('X'), pc::charKey(pc::kEnter)}},
+        {"A<# then ENTER>\n", {pc::charKey('A'), pc::charKey(pc::kEnter)}},
+        {" <# a space counts>\n", {pc::charKey(' '), pc::charKey(pc::kEnter)}},
+        {"\n<#>\n\n",
+         {pc::charKey(pc::kEnter), pc::charKey(pc::kEnter)}},  // empty lines are ENTERs
         // A comment ends at its first '>': the rest of the line is keys.
         {"<# a > b>", {pc::charKey(' '), pc::charKey('b'), pc::charKey('>')}},
     };
@@ -126,7 +145,7 @@ TEST(KeyScript, ALineOfCommentsAloneIsNoKey) {
     }
     const auto items = parsed("<SWAP><# the data disk>\nA");
     ASSERT_EQ(items.size(), 3u);  // a drive action makes the line more than a comment
-    EXPECT_EQ(items[1].key, pc::charKey(13));
+    EXPECT_EQ(items[1].key, pc::charKey(pc::kEnter));
 }
 
 TEST(KeyScript, ANumberTooLongIsOutOfRangeAndALongTextIsCut) {
@@ -188,14 +207,22 @@ TEST(KeyNames, AsTheScriptWritesThem) {
         pc::Key key;
         const char* name;
     } cases[] = {
-        {pc::charKey('H'), "H"},          {pc::charKey('~'), "~"},
-        {pc::charKey(' '), "<CODE:32>"},  {pc::charKey('<'), "<LT>"},
-        {pc::charKey(13), "<ENTER>"},     {pc::charKey(27), "<ESC>"},
-        {pc::charKey(8), "<BS>"},         {pc::charKey(9), "<TAB>"},
-        {pc::charKey(3), "<CTRL-C>"},     {pc::charKey(1), "<CODE:1>"},
-        {pc::charKey(127), "<CODE:127>"}, {pc::charKey(200), "<CODE:200>"},
-        {pc::charKey(0), "<CODE:0>"},     {pc::extendedKey(75), "<LEFT>"},
-        {pc::extendedKey(83), "<DEL>"},   {pc::extendedKey(59), "<F1>"},
+        {pc::charKey('H'), "H"},
+        {pc::charKey('~'), "~"},
+        {pc::charKey(' '), "<CODE:32>"},
+        {pc::charKey('<'), "<LT>"},
+        {pc::charKey(pc::kEnter), "<ENTER>"},
+        {pc::charKey(pc::kEscape), "<ESC>"},
+        {pc::charKey(pc::kBackspace), "<BS>"},
+        {pc::charKey(9), "<TAB>"},
+        {pc::charKey(3), "<CTRL-C>"},
+        {pc::charKey(1), "<CODE:1>"},
+        {pc::charKey(127), "<CODE:127>"},
+        {pc::charKey(200), "<CODE:200>"},
+        {pc::charKey(0), "<CODE:0>"},
+        {pc::extendedKey(75), "<LEFT>"},
+        {pc::extendedKey(83), "<DEL>"},
+        {pc::extendedKey(59), "<F1>"},
         {pc::extendedKey(68), "<F10>"},
     };
     for (const auto& c : cases) EXPECT_EQ(pc::keyName(c.key), c.name);

@@ -107,12 +107,14 @@ TEST(TerminalKeys, CharactersAndControlKeys) {
                                               key(charKey('9')), key(charKey(' '))}));
     // Ctrl+C is the PC's key 3; Ctrl+Z suspends the host, as a terminal program does.
     EXPECT_EQ(decodeAll("\x7f\x08\t\x01\x03\x1a"),
-              (std::vector{key(charKey(8)), key(charKey(8)), key(charKey(9)), key(charKey(1)),
-                           key(charKey(3)), TermInput{TermInput::Kind::Suspend, {}}}));
+              (std::vector{key(charKey(pc::kBackspace)), key(charKey(pc::kBackspace)),
+                           key(charKey(9)), key(charKey(1)), key(charKey(3)),
+                           TermInput{TermInput::Kind::Suspend, {}}}));
     // CR, LF and CR LF (as pasted text and newline mode send it) are one ENTER each.
     EXPECT_EQ(decodeReads({"\r\na\r", "\n\n\r\r"}),
-              (std::vector{key(charKey(13)), key(charKey('a')), key(charKey(13)), key(charKey(13)),
-                           key(charKey(13)), key(charKey(13))}));
+              (std::vector{key(charKey(pc::kEnter)), key(charKey('a')), key(charKey(pc::kEnter)),
+                           key(charKey(pc::kEnter)), key(charKey(pc::kEnter)),
+                           key(charKey(pc::kEnter))}));
     EXPECT_EQ(decodeAll("\xC3\xA9\xE2\x82\xAC"),
               (std::vector{character(0xE9, 0xE9), character(128, 0x20AC)}));
 }
@@ -126,7 +128,7 @@ TEST(TerminalKeys, ABadByteIsOneRefusedKeyAndSparesItsNeighbours) {
         {"\xE9"
          "AB",
          {kRefused, key(charKey('A')), key(charKey('B'))}},  // a lead, then ASCII
-        {"\xC3\r", {kRefused, key(charKey(13))}},
+        {"\xC3\r", {kRefused, key(charKey(pc::kEnter))}},
         {"\xE2\x82"
          "A",
          {kRefused, key(charKey('A'))}},  // a character cut short: one key
@@ -165,7 +167,7 @@ TEST(TerminalKeys, OnlyALoneEscOrAPartCharacterWaitsForAPause) {
     EXPECT_EQ(out, std::vector{key(charKey('x'))});
     EXPECT_TRUE(pc::hasPendingKey(decoder));  // the ESC may begin a sequence
     pc::endPendingKey(decoder, out);
-    EXPECT_EQ(out, (std::vector{key(charKey('x')), key(charKey(27))}));
+    EXPECT_EQ(out, (std::vector{key(charKey('x')), key(charKey(pc::kEscape))}));
     EXPECT_EQ(decodeReads({"\xC3"}), std::vector{kRefused});
     // A sequence begun is never given up for a pause: its bytes do not become keys.
     decoder = {};
@@ -176,8 +178,9 @@ TEST(TerminalKeys, OnlyALoneEscOrAPartCharacterWaitsForAPause) {
     pc::decodeTerminalBytes(decoder, "A", out);
     EXPECT_EQ(out, std::vector{key(extendedKey(72))});
     // ESC before a key (Alt+key) and two ESCs.
-    EXPECT_EQ(decodeAll("\x1bx"), (std::vector{key(charKey(27)), key(charKey('x'))}));
-    EXPECT_EQ(decodeReads({"\x1b\x1b"}), (std::vector{key(charKey(27)), key(charKey(27))}));
+    EXPECT_EQ(decodeAll("\x1bx"), (std::vector{key(charKey(pc::kEscape)), key(charKey('x'))}));
+    EXPECT_EQ(decodeReads({"\x1b\x1b"}),
+              (std::vector{key(charKey(pc::kEscape)), key(charKey(pc::kEscape))}));
 }
 
 TEST(TerminalKeys, UnknownAndBrokenSequencesAreDroppedWhole) {
@@ -189,7 +192,7 @@ TEST(TerminalKeys, UnknownAndBrokenSequencesAreDroppedWhole) {
                         "b"),
               (std::vector{key(charKey('a')), key(charKey('b'))}));
     // A byte no sequence holds ends the one begun and is a key of its own.
-    EXPECT_EQ(decodeAll("\x1b[1;5\r"), std::vector{key(charKey(13))});
+    EXPECT_EQ(decodeAll("\x1b[1;5\r"), std::vector{key(charKey(pc::kEnter))});
     EXPECT_EQ(decodeAll("\x1b[12\x1b[B"), std::vector{key(extendedKey(80))});
     // An endless sequence is kept no longer than its bound and skipped to its end.
     pc::TermDecoder decoder;

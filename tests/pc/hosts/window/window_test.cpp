@@ -48,10 +48,10 @@ TEST(WindowKeys, KeyEventsGiveDosCodes) {
         Key key;
     };
     const Case cases[] = {
-        {SDLK_RETURN, KMOD_NONE, charKey(13)},
-        {SDLK_KP_ENTER, KMOD_NONE, charKey(13)},
-        {SDLK_ESCAPE, KMOD_NONE, charKey(27)},
-        {SDLK_BACKSPACE, KMOD_NONE, charKey(8)},
+        {SDLK_RETURN, KMOD_NONE, charKey(pc::kEnter)},
+        {SDLK_KP_ENTER, KMOD_NONE, charKey(pc::kEnter)},
+        {SDLK_ESCAPE, KMOD_NONE, charKey(pc::kEscape)},
+        {SDLK_BACKSPACE, KMOD_NONE, charKey(pc::kBackspace)},
         {SDLK_TAB, KMOD_SHIFT, charKey(9)},
         {SDLK_a, KMOD_LCTRL, charKey(1)},
         {SDLK_c, KMOD_RCTRL, charKey(3)},
