@@ -20,7 +20,7 @@ struct NoEffects : ScanEffects {
 
 std::string longestLine(const char* first) {
     std::string line = first;
-    while (line.size() + 2 <= lineCapacity) line += " Z";
+    while (line.size() + 2 <= kLineCapacity) line += " Z";
     return line;
 }
 
@@ -67,13 +67,13 @@ void scanTable(benchmark::State& state, PatternTable table, const std::string& l
 }
 
 void BM_ScanYesTable(benchmark::State& state) {
-    scanTable(state, yesReplyTable, missLine, 5);
+    scanTable(state, kYesReplyTable, missLine, 5);
 }
 void BM_ScanNoTable(benchmark::State& state) {
-    scanTable(state, noReplyTable, missLine, 5);
+    scanTable(state, kNoReplyTable, missLine, 5);
 }
 void BM_ScanLeadingWordsTable(benchmark::State& state) {
-    scanTable(state, leadingWordsTable, missLine);
+    scanTable(state, kLeadingWordsTable, missLine);
 }
 
 void scanStatements(benchmark::State& state, StatementFamily family) {

@@ -20,11 +20,11 @@ constexpr bool fits(const CopiedFile& f) {
     return f.offset + f.recordsRead * kRecordBytes <= kCopyBufferBytes &&
            f.writtenBytes <= f.recordsRead * kRecordBytes;
 }
-static_assert(fits(pass1Files[0]) && fits(pass1Files[1]) && fits(openPak) && fits(printmonDat));
-static_assert(pass1Files[0].offset + pass1Files[0].recordsRead * kRecordBytes <=
-              pass1Files[1].offset);
-static_assert(kDataFileCount * kDataFileStride <= openPak.offset &&
-              openPak.offset + openPak.recordsRead * kRecordBytes <= printmonDat.offset);
+static_assert(fits(kPass1Files[0]) && fits(kPass1Files[1]) && fits(kOpenPak) && fits(kPrintmonDat));
+static_assert(kPass1Files[0].offset + kPass1Files[0].recordsRead * kRecordBytes <=
+              kPass1Files[1].offset);
+static_assert(kDataFileCount * kDataFileStride <= kOpenPak.offset &&
+              kOpenPak.offset + kOpenPak.recordsRead * kRecordBytes <= kPrintmonDat.offset);
 static_assert(kDataFileRecords * kRecordBytes <= kDataFileStride &&
               kDataFileBytes <= kDataFileStride);
 
@@ -113,26 +113,26 @@ void showDone(Copier& c) {
 }
 
 void readPass1(Copier& c) {
-    for (const CopiedFile& f : pass1Files) readFile(c, f.name, f.recordsRead, f.offset);
+    for (const CopiedFile& f : kPass1Files) readFile(c, f.name, f.recordsRead, f.offset);
 }
 
 void writePass1(Copier& c) {
-    for (const CopiedFile& f : pass1Files) writeAsRecords(c, f);
+    for (const CopiedFile& f : kPass1Files) writeAsRecords(c, f);
 }
 
 void readPass2(Copier& c) {
     for (int n = 1; n <= kDataFileCount; ++n)
         readFile(c, dataFileName(n), kDataFileRecords, (n - 1) * kDataFileStride);
-    readFile(c, openPak.name, openPak.recordsRead, openPak.offset);
-    readFile(c, printmonDat.name, printmonDat.recordsRead, printmonDat.offset);
+    readFile(c, kOpenPak.name, kOpenPak.recordsRead, kOpenPak.offset);
+    readFile(c, kPrintmonDat.name, kPrintmonDat.recordsRead, kPrintmonDat.offset);
 }
 
 // Written in another order than read: the data files, "printmon.dat", "open.pak".
 void writePass2(Copier& c) {
     for (int n = 1; n <= kDataFileCount; ++n)
         writeExactly(c, dataFileName(n), (n - 1) * kDataFileStride, kDataFileBytes);
-    writeExactly(c, printmonDat.name, printmonDat.offset, printmonDat.writtenBytes);
-    writeExactly(c, openPak.name, openPak.offset, openPak.writtenBytes);
+    writeExactly(c, kPrintmonDat.name, kPrintmonDat.offset, kPrintmonDat.writtenBytes);
+    writeExactly(c, kOpenPak.name, kOpenPak.offset, kOpenPak.writtenBytes);
 }
 
 }  // namespace
@@ -157,7 +157,7 @@ void awaitEscThenQuit(Copier& c) {
 }
 
 void ensureRoom(Copier& c) {
-    if (pc::dosFreeSpace(c.machine) < requiredFreeBytes) showNoRoomAndExit(c);
+    if (pc::dosFreeSpace(c.machine) < kRequiredFreeBytes) showNoRoomAndExit(c);
 }
 
 void showNoRoomAndExit(Copier& c) {

@@ -17,7 +17,7 @@ namespace copier {
 
 inline constexpr int kCopyBufferBytes = 49152;
 inline constexpr int kRecordBytes = 128;
-inline constexpr std::int32_t requiredFreeBytes = 65535;
+inline constexpr std::int32_t kRequiredFreeBytes = 65535;
 inline constexpr int kDataFileCount = 30;
 inline constexpr std::string_view kGuideFileName = "guide.exe";
 
@@ -31,7 +31,7 @@ struct CopiedFile {
 };
 
 // Pass 1 is written as records of 128 bytes, pass 2 as one record of the exact length.
-inline constexpr std::array<CopiedFile, 2> pass1Files = {{
+inline constexpr std::array<CopiedFile, 2> kPass1Files = {{
     {"px.exe", 141, 0, 141 * kRecordBytes},
     {"pixem.pak", 185, 19200, 185 * kRecordBytes},
 }};
@@ -40,8 +40,8 @@ inline constexpr std::array<CopiedFile, 2> pass1Files = {{
 inline constexpr int kDataFileRecords = 2;
 inline constexpr int kDataFileStride = 256;
 inline constexpr int kDataFileBytes = 190;
-inline constexpr CopiedFile openPak = {"open.pak", 43, 8192, 5406};
-inline constexpr CopiedFile printmonDat = {"printmon.dat", 1, 20480, 1};
+inline constexpr CopiedFile kOpenPak = {"open.pak", 43, 8192, 5406};
+inline constexpr CopiedFile kPrintmonDat = {"printmon.dat", 1, 20480, 1};
 
 // "pixem01.pxm" .. "pixem30.pxm": n with a leading 0 when it has one digit.
 std::string dataFileName(int n);
@@ -62,7 +62,7 @@ void copyProgram(Copier& c);
 void awaitEnterOrQuit(Copier& c);
 // Keys until ESC, then the end of the program with status 0.
 [[noreturn]] void awaitEscThenQuit(Copier& c);
-// The no-room screen when the drive has fewer than requiredFreeBytes free (or reports -1).
+// The no-room screen when the drive has fewer than kRequiredFreeBytes free (or reports -1).
 void ensureRoom(Copier& c);
 [[noreturn]] void showNoRoomAndExit(Copier& c);
 

@@ -18,7 +18,7 @@ namespace {
 void showPage(std::size_t page, const std::string& text) {
     const disk::ShownPage shown = disk::showHelpPage(text);
     std::cout << "page " << page + 1 << ", " << text.size() << " of "
-              << game::helpPageSizes[page] - 1 << " bytes\n";
+              << game::kHelpPageSizes[page] - 1 << " bytes\n";
     const int last =
         shown.overflows ? std::max(shown.row, game::kQuestionRow + 5) : game::kQuestionRow + 5;
     for (int r = game::kQuestionRow; r <= last; ++r) {
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
         std::cerr << argv[1] << ": cannot be read\n";
         return 1;
     }
-    std::array<std::string, disk::helpPageCount> pages;
+    std::array<std::string, disk::kHelpPageCount> pages;
     std::vector<std::uint8_t> file;
     std::string error;
     if (!disk::readHelpSource(in, argv[1], pages, error)) {
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     }
     std::cout << "HELP.0: " << file.size() << " bytes; text of each page:";
     for (std::size_t p = 0; p < pages.size(); ++p)
-        std::cout << " " << pages[p].size() << "/" << game::helpPageSizes[p] - 1;
+        std::cout << " " << pages[p].size() << "/" << game::kHelpPageSizes[p] - 1;
     std::cout << "\n";
     return 0;
 }

@@ -133,7 +133,7 @@ void printFigures(const std::string& file, const game::KnowledgeBase& kb, std::s
     const disk::KnowledgeFigures f = disk::measureKnowledge(kb);
     std::cout << pc::printable(file) << ": " << counted(f.things, "thing") << ", "
               << counted(f.features, "feature") << ", " << counted(f.links, "link") << "; "
-              << f.poolBytes << " of " << game::poolSize << " pool bytes, a file of "
+              << f.poolBytes << " of " << game::kPoolSize << " pool bytes, a file of "
               << counted(fileBytes, "byte") << "\n";
 }
 
@@ -226,7 +226,7 @@ int dump(const std::string& file) {
     const std::string printed = disk::formatKnowledgeText(disk::describeKnowledge(kb));
     // The store that build places the text with keeps the pool's last two bytes free.
     const std::size_t poolBytes = disk::measureKnowledge(kb).poolBytes;
-    const std::size_t storeHolds = game::firstRecordPos + disk::poolRecordBytes;
+    const std::size_t storeHolds = game::kFirstRecordPos + disk::kPoolRecordBytes;
     std::string problem = disk::textFormProblem(original);
     if (problem.empty() && poolBytes > storeHolds)
         problem = "its records take " + std::to_string(poolBytes) +

@@ -79,7 +79,7 @@ bool readAnswer(Game& g, TextSpan reply);
 bool confirmQuit(Game& g, TextSpan reply);
 
 // Help pages and fixed texts
-inline constexpr int helpPageSizes[6] = {71, 197, 194, 157, 180, 187};
+inline constexpr int kHelpPageSizes[6] = {71, 197, 194, 157, 180, 187};
 void showHelp(Game& g, bool inGame);
 void askForProgramDisk(Game& g);
 void showWelcome(Screen& s);

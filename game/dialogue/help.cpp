@@ -22,7 +22,7 @@ void showHelp(Game& g, bool inGame) {
     while ((file = pc::dosOpen(m, "HELP.0", pc::OpenMode::Read)) < 0) askForProgramDisk(g);
     pc::dosSeek(m, file, 0, pc::SeekFrom::Start);
     showPrompt(g.screen, "Press ENTER to continue, or ESC to quit.");
-    for (int size : helpPageSizes) {
+    for (int size : kHelpPageSizes) {
         clearQuestionWindow(g.screen);
         std::uint8_t page[kHelpPageBuffer] = {};
         // The buffer is larger than any page, so the text read always ends in a zero.

@@ -10,8 +10,8 @@
 
 namespace game {
 
-inline constexpr std::uint16_t poolSize = 8192;
-inline constexpr std::uint16_t firstRecordPos = 4;  // positions 0-1: things; 2-3 unused
+inline constexpr std::uint16_t kPoolSize = 8192;
+inline constexpr std::uint16_t kFirstRecordPos = 4;  // positions 0-1: things; 2-3 unused
 
 // Records are addressed by their 16-bit pool positions; 0 means none.
 struct ThingRef {
@@ -34,12 +34,12 @@ struct LinkRef {
 enum class FeatureKind : std::uint8_t { Does = 1, Is = 2, Has = 3 };
 
 // Record sizes, without their texts.
-inline constexpr std::uint16_t thingRecordSize = 7;
-inline constexpr std::uint16_t featureRecordSize = 4;
-inline constexpr std::uint16_t linkRecordSize = 4;
+inline constexpr std::uint16_t kThingRecordSize = 7;
+inline constexpr std::uint16_t kFeatureRecordSize = 4;
+inline constexpr std::uint16_t kLinkRecordSize = 4;
 // No list holds more records than the pool, so every walk stops there: a damaged chain that
 // loops back ends all the same.
-inline constexpr int maxListLength = poolSize / linkRecordSize;
+inline constexpr int kMaxListLength = kPoolSize / kLinkRecordSize;
 
 // What the knowledge base makes the rest of the game do; the dialogue and screen provide it.
 struct KnowledgeEffects {
@@ -79,8 +79,8 @@ class KnowledgeBase {
 
   private:
     friend bool allocatePool(KnowledgeBase&);
-    std::unique_ptr<std::uint8_t[]> pool_;  // poolSize bytes and a zero guard
-    std::uint16_t used_ = firstRecordPos;
+    std::unique_ptr<std::uint8_t[]> pool_;  // kPoolSize bytes and a zero guard
+    std::uint16_t used_ = kFirstRecordPos;
 };
 
 // Store

@@ -9,7 +9,7 @@ namespace {
 template <class Visit>
 void forEachThing(const KnowledgeBase& kb, Visit&& visit) {
     int steps = 0;
-    for (ThingRef thing = kb.things(); thing && steps < maxListLength;
+    for (ThingRef thing = kb.things(); thing && steps < kMaxListLength;
          thing = thingNext(kb, thing), ++steps) {
         if (!visit(thing)) return;
     }
@@ -18,7 +18,7 @@ void forEachThing(const KnowledgeBase& kb, Visit&& visit) {
 template <class Visit>
 void forEachLink(const KnowledgeBase& kb, LinkRef first, Visit&& visit) {
     int steps = 0;
-    for (LinkRef link = first; link && steps < maxListLength; link = linkNext(kb, link), ++steps) {
+    for (LinkRef link = first; link && steps < kMaxListLength; link = linkNext(kb, link), ++steps) {
         if (!visit(link)) return;
     }
 }
@@ -146,7 +146,7 @@ bool removeLink(KnowledgeBase& kb, ThingRef owner, FeatureRef feature) noexcept 
 
 void dropKnownFeatures(KnowledgeBase& kb, LinkRef known, LinkRef& list) noexcept {
     LinkRef link = list;
-    for (int steps = 0; link && steps < maxListLength; ++steps) {
+    for (int steps = 0; link && steps < kMaxListLength; ++steps) {
         LinkRef following = linkNext(kb, link);
         FeatureRef feature = linkFeature(kb, link);
         // Earlier links with this feature are gone already, so this removes `link` itself.

@@ -13,12 +13,12 @@ namespace game {
 // ---------------------------------------------------------------------------------------------
 // Texts
 
-inline constexpr std::size_t lineCapacity = 135;   // a typed line
-inline constexpr std::size_t textCapacity = 136;   // captures, names, feature texts
-inline constexpr std::size_t replyCapacity = 138;  // the main loop's reply buffer
+inline constexpr std::size_t kLineCapacity = 135;   // a typed line
+inline constexpr std::size_t kTextCapacity = 136;   // captures, names, feature texts
+inline constexpr std::size_t kReplyCapacity = 138;  // the main loop's reply buffer
 // The longest fixed parts of a statement pattern ("AN " and " IS A KIND OF >") take 18
-// characters, so every name of up to textCapacity characters builds every pattern whole.
-inline constexpr std::size_t builtPatternCapacity = textCapacity + 18;
+// characters, so every name of up to kTextCapacity characters builds every pattern whole.
+inline constexpr std::size_t kBuiltPatternCapacity = kTextCapacity + 18;
 
 namespace detail {
 // Copies at most `capacity` characters of `source` and the terminator into `chars`; true when
@@ -31,7 +31,7 @@ bool copyChars(char* chars, std::size_t capacity, const char* source) noexcept;
 template <std::size_t Capacity>
 class Text {
   public:
-    static constexpr std::size_t capacity = Capacity;
+    static constexpr std::size_t kCapacity = Capacity;
 
     Text() noexcept { chars_[0] = 0; }
     explicit Text(const char* source) noexcept { detail::copyChars(chars_, Capacity, source); }
@@ -51,10 +51,10 @@ class Text {
     char chars_[Capacity + 1];
 };
 
-using LineText = Text<lineCapacity>;
-using WordsText = Text<textCapacity>;
-using ReplyText = Text<replyCapacity>;
-using BuiltPattern = Text<builtPatternCapacity>;
+using LineText = Text<kLineCapacity>;
+using WordsText = Text<kTextCapacity>;
+using ReplyText = Text<kReplyCapacity>;
+using BuiltPattern = Text<kBuiltPatternCapacity>;
 
 // A read-only zero-terminated text: a literal, a Text, or a text stored elsewhere (the pool).
 class TextView {
@@ -176,7 +176,7 @@ struct ScanEffects {
 // built (a name too long for it): it never matches.
 using PatternTable = std::span<const char* const>;
 
-inline constexpr const char* yesReplyTable[] = {
+inline constexpr const char* kYesReplyTable[] = {
     "* YES *",
     "* SURE *",
     "* OF COURSE *",
@@ -205,13 +205,13 @@ inline constexpr const char* yesReplyTable[] = {
     "",
 };
 
-inline constexpr const char* noReplyTable[] = {
+inline constexpr const char* kNoReplyTable[] = {
     "* NOT *",     "* NO *", "* FORGET IT *", "* DONT *", "NOT *",       "NO *",
     "FORGET IT *", "DONT *", "* NOT",         "* NO",     "* FORGET IT", "* DONT",
     "NOT",         "NO",     "FORGET IT",     "DONT",     "N",           "",
 };
 
-inline constexpr const char* leadingWordsTable[] = {
+inline constexpr const char* kLeadingWordsTable[] = {
     "A >", "AN >", "I WAS THINKING OF A >", "I WAS THINKING OF AN >", "MY >", "YOUR >", "THE >", "",
 };
 
@@ -228,7 +228,7 @@ void stripNamePrefix(TextSpan name, ScanEffects& effects) noexcept;
 
 // The in-game commands, recognised as whole words of an answer, without screen effects.
 enum class Command { None, Help, Save, Quit };
-inline constexpr const char* commandPatterns[3][4] = {
+inline constexpr const char* kCommandPatterns[3][4] = {
     {"* HELP *", "* HELP", "HELP *", "HELP"},
     {"* SAVE *", "* SAVE", "SAVE *", "SAVE"},
     {"* QUIT *", "* QUIT", "QUIT *", "QUIT"},

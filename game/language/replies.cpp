@@ -17,24 +17,24 @@ bool scanPatternTable(PatternTable table, TextView text, TextSpan capture,
 
 bool isYesReply(TextView text, ScanEffects& effects) noexcept {
     WordsText scratch;
-    return scanPatternTable(yesReplyTable, text, scratch, effects);
+    return scanPatternTable(kYesReplyTable, text, scratch, effects);
 }
 
 bool isNoReply(TextView text, ScanEffects& effects) noexcept {
     WordsText scratch;
-    return scanPatternTable(noReplyTable, text, scratch, effects);
+    return scanPatternTable(kNoReplyTable, text, scratch, effects);
 }
 
 void stripNamePrefix(TextSpan name, ScanEffects& effects) noexcept {
     while (lastChar(name) == ' ') dropLastChar(name);
     WordsText capture;
-    if (scanPatternTable(leadingWordsTable, name, capture, effects)) copyText(name, capture);
+    if (scanPatternTable(kLeadingWordsTable, name, capture, effects)) copyText(name, capture);
 }
 
 Command findCommand(TextView reply) noexcept {
     constexpr Command commands[] = {Command::Help, Command::Save, Command::Quit};
     for (std::size_t row = 0; row < std::size(commands); ++row) {
-        for (const char* pattern : commandPatterns[row]) {
+        for (const char* pattern : kCommandPatterns[row]) {
             if (matchPattern(pattern, reply)) return commands[row];
         }
     }

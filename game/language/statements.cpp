@@ -16,7 +16,7 @@ struct PatternParts {
     Role role = Role::None;
 };
 
-constexpr PatternParts isParts[] = {
+constexpr PatternParts kIsParts[] = {
     {"ALL ", "S ARE >", Role::Plural},
     {"A ", " IS A KIND OF >", Role::KindOf},
     {"A ", " IS A TYPE OF >", Role::KindOf},
@@ -32,12 +32,12 @@ constexpr PatternParts isParts[] = {
     {"", " IS >"},
 };
 
-constexpr PatternParts hasParts[] = {
+constexpr PatternParts kHasParts[] = {
     {"", "S HAVE >"},  {"ALL ", "S HAVE >"},  {"A ", " HAS >"},
     {"AN ", " HAS >"}, {"IT HAS >", nullptr}, {"THEY HAVE >", nullptr},
 };
 
-constexpr PatternParts doesParts[] = {
+constexpr PatternParts kDoesParts[] = {
     {"", "S >"},
     {"THEY >", nullptr},
     {"IT >", nullptr, Role::Singular},
@@ -48,13 +48,13 @@ constexpr PatternParts doesParts[] = {
 std::span<const PatternParts> partsOf(StatementFamily family) noexcept {
     switch (family) {
         case StatementFamily::Is:
-            return isParts;
+            return kIsParts;
         case StatementFamily::Has:
-            return hasParts;
+            return kHasParts;
         case StatementFamily::Does:
             break;
     }
-    return doesParts;
+    return kDoesParts;
 }
 
 // Tries the patterns of one role, in table order, until one matches.

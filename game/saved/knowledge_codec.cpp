@@ -17,7 +17,7 @@ constexpr char kLineFeed = 0x0A;
 // the walk of a damaged chain that loops).
 int countThings(const KnowledgeBase& kb) {
     int count = 0;
-    for (ThingRef thing = kb.things(); thing && count <= mostInKnowledgeFile;
+    for (ThingRef thing = kb.things(); thing && count <= kMostInKnowledgeFile;
          thing = thingNext(kb, thing))
         ++count;
     return count;
@@ -34,12 +34,12 @@ bool buildSaveTables(const KnowledgeBase& kb, SaveTables& tables) {
     for (ThingRef thing = kb.things(); thing; thing = thingNext(kb, thing)) {
         std::vector<std::uint8_t>& indices = tables.indices.emplace_back();
         for (LinkRef link = thingFeatures(kb, thing); link; link = linkNext(kb, link)) {
-            if (indices.size() == mostInKnowledgeFile) return false;
+            if (indices.size() == kMostInKnowledgeFile) return false;
             const FeatureRef feature = linkFeature(kb, link);
             std::size_t index = 0;
             while (index < tables.features.size() && tables.features[index] != feature) ++index;
             if (index == tables.features.size()) {
-                if (index == mostInKnowledgeFile) return false;
+                if (index == kMostInKnowledgeFile) return false;
                 tables.features.push_back(feature);
             }
             indices.push_back(static_cast<std::uint8_t>(index));
@@ -104,13 +104,13 @@ bool takeByte(BlockIn& in, std::uint8_t& byte) {
 
 // A text up to its line feed. No text longer than the pool can be placed, and the writer
 // never writes a zero byte, so either makes the file unusable.
-using FileText = std::array<char, poolSize + 1>;
+using FileText = std::array<char, kPoolSize + 1>;
 
 bool takeLine(BlockIn& in, FileText& text) {
     std::size_t length = 0;
     std::uint8_t byte = 0;
     while (takeByte(in, byte) && byte != kLineFeed) {
-        if (byte == 0 || length == poolSize) return false;
+        if (byte == 0 || length == kPoolSize) return false;
         text[length++] = static_cast<char>(byte);
     }
     text[length] = 0;
@@ -130,9 +130,9 @@ bool placeFileRecords(BlockIn& in, KnowledgeBase& kb) {
     if (!takeByte(in, featureCount)) return false;
 
     FileText text;
-    std::array<ThingRef, mostInKnowledgeFile> things{};
-    std::array<FeatureRef, mostInKnowledgeFile> featureTable{};
-    std::uint16_t position = firstRecordPos;
+    std::array<ThingRef, kMostInKnowledgeFile> things{};
+    std::array<FeatureRef, kMostInKnowledgeFile> featureTable{};
+    std::uint16_t position = kFirstRecordPos;
 
     for (int i = 0; i < thingCount; ++i) {
         if (!takeLine(in, text)) return false;
@@ -181,7 +181,7 @@ KnowledgeResult encodeKnowledge(const KnowledgeBase& kb, BlockSink& sink) {
     // An empty game is an empty file.
     if (thingCount == 0) return {};
     SaveTables tables;
-    if (thingCount > mostInKnowledgeFile || !buildSaveTables(kb, tables))
+    if (thingCount > kMostInKnowledgeFile || !buildSaveTables(kb, tables))
         return {KnowledgeFault::TooBig};
     if (tables.features.empty()) return {KnowledgeFault::NoFeature};
 

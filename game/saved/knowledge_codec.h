@@ -17,7 +17,7 @@ namespace game {
 inline constexpr int kBlockBytes = 512;
 // Counts and feature indices are single bytes: at most this many things, distinct features,
 // and features of one thing.
-inline constexpr int mostInKnowledgeFile = 255;
+inline constexpr int kMostInKnowledgeFile = 255;
 
 // Takes the encoded file one block at a time: every block but the last holds kBlockBytes.
 // Returns 0, or the (negative) result of the failure, which the encoder hands back as it is.

@@ -28,7 +28,7 @@ KnowledgeSave saveFileAs(pc::Machine& m, std::string_view name, const KnowledgeE
     KnowledgeSave save;
     int handle = -pc::dosError::kFileExists;
     std::string work;
-    for (int n = 0; n < saveWorkNames && handle == -pc::dosError::kFileExists; ++n) {
+    for (int n = 0; n < kSaveWorkNames && handle == -pc::dosError::kFileExists; ++n) {
         work = saveWorkName(n);
         handle = pc::dosCreateNew(m, work);
         // A work file that no running program holds was left by one that was stopped.

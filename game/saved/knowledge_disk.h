@@ -38,7 +38,7 @@ struct DosBlockSource final : BlockSource {
 // No password names one (a password holds no '.'). A work file is held while it is written; one
 // that no running program holds, left by a program stopped in the middle of a save, is removed
 // by the next save that meets it. Another save's work file in progress is never touched.
-inline constexpr int saveWorkNames = 100;
+inline constexpr int kSaveWorkNames = 100;
 std::string saveWorkName(int n);
 
 enum class SaveStep { Create, Write, Check, Rename, Done };

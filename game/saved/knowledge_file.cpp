@@ -40,7 +40,7 @@ bool readKnowledgeFile(Screen& s, SaveDialogueSeams& seams, KnowledgeBase& kb, i
     if (read.fault == KnowledgeFault::BlockFailed) {
         reportDiskError(s, seams, read.blockResult);
     } else if (!read.ok()) {
-        showPromptAndWait(s, cantRememberMessage);
+        showPromptAndWait(s, kCantRememberMessage);
     }
     return read.ok();
 }

@@ -27,7 +27,7 @@ struct SaveDialogueSeams : ScanEffects {
 };
 
 // What the reader shows on the prompt lines for a file it cannot use.
-inline constexpr const char* cantRememberMessage =
+inline constexpr const char* kCantRememberMessage =
     "I'm afraid I can't remember.\nPlease press ENTER.";
 
 enum class SaveEnd {

@@ -59,7 +59,7 @@ void readLine(Screen& s, TextSpan line) {
             }
             putChar(s, ' ');
         } else if (s.extendedKey != 0 || s.cursor.row > kInputLastRow || key < ' ' ||
-                   typed.length() == lineCapacity) {
+                   typed.length() == kLineCapacity) {
             // Codes 128 to 255 are negative here, so `key < ' '` refuses them too.
             refuse(s);
         } else {

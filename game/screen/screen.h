@@ -112,7 +112,7 @@ KeyCode readKey(Screen& s);
 bool waitEnterOrEscape(Screen& s);
 // Lets the player type one line in the input area: an underscore as cursor, BACKSPACE and
 // the left arrow delete, every space re-flows the line, a refused key sounds three tones.
-// The line holds at most lineCapacity (135) characters. On ENTER stores the typed letters
+// The line holds at most kLineCapacity (135) characters. On ENTER stores the typed letters
 // (upper-cased), digits and spaces, in order, into `line` (a LineText holds any line; a
 // smaller text gets it cut), and blanks the input area.
 void readLine(Screen& s, TextSpan line);

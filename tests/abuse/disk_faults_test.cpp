@@ -194,7 +194,7 @@ TEST_F(Faults, AMissingHelpFileIsAskedForUntilTheProgramDiskIsIn) {
 TEST_F(Faults, ACutHelpFileShowsWhatItHoldsAtEveryLength) {
     const std::string help = helpPages();
     int start[7] = {0};
-    for (int page = 0; page < 6; ++page) start[page + 1] = start[page] + game::helpPageSizes[page];
+    for (int page = 0; page < 6; ++page) start[page + 1] = start[page] + game::kHelpPageSizes[page];
     for (std::size_t cut = 0; cut <= help.size(); ++cut) {
         ScratchDisk disk("help");
         disk.put("HELP.0", help.substr(0, cut));
@@ -203,7 +203,7 @@ TEST_F(Faults, ACutHelpFileShowsWhatItHoldsAtEveryLength) {
         ASSERT_EQ(r.screens.size(), 12u) << cut;
         for (int page = 0; page < 6; ++page) {
             const int got =
-                std::clamp(static_cast<int>(cut) - start[page], 0, game::helpPageSizes[page]);
+                std::clamp(static_cast<int>(cut) - start[page], 0, game::kHelpPageSizes[page]);
             std::string text = "HELP PAGE " + std::to_string(page + 1);
             text.resize(std::min<std::size_t>(got, text.size()));
             while (!text.empty() && text.back() == ' ') text.pop_back();

@@ -32,7 +32,7 @@ TEST(HelpFile, HoldsSixPagesOfTheirSizesEachEndedByANulAndFittingTheWindow) {
     std::string error;
     EXPECT_TRUE(disk::checkHelpFile(file, error)) << error;
     std::size_t start = 0;
-    for (int size : game::helpPageSizes) {
+    for (int size : game::kHelpPageSizes) {
         EXPECT_NE(file[start], 0) << "an empty page at byte " << start;
         start += static_cast<std::size_t>(size);
     }
@@ -81,7 +81,7 @@ TEST(HelpFile, ShowsEachPageWholeInTheQuestionWindowOfTheGame) {
             if (r >= game::kQuestionRow && r < game::kQuestionRow + 6) continue;
             EXPECT_EQ(screens[p][r], std::string(40, ' ')) << "page " << p + 1 << ", row " << r;
         }
-        start += static_cast<std::size_t>(game::helpPageSizes[p]);
+        start += static_cast<std::size_t>(game::kHelpPageSizes[p]);
     }
 }
 

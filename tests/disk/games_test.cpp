@@ -21,7 +21,7 @@ class BuiltInGame : public testing::Test {
 TEST_F(BuiltInGame, IsSportsEquipmentInAtMostHalfOfThePool) {
     const disk::KnowledgeFigures figures = disk::measureKnowledge(kb);
     EXPECT_GE(figures.things, 40u);
-    EXPECT_LE(kb.used(), game::poolSize / 2);
+    EXPECT_LE(kb.used(), game::kPoolSize / 2);
     std::set<game::FeatureKind> kinds;
     for (game::ThingRef t = kb.things(); t; t = game::thingNext(kb, t))
         for (game::LinkRef l = game::thingFeatures(kb, t); l; l = game::linkNext(kb, l))

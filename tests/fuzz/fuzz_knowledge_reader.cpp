@@ -25,7 +25,7 @@ void fail(const char* what) {
 // The file as plain data, parsed without the pool.
 struct Parsed {
     bool whole = false;  // every record present, every index below M, no zero in a text
-    std::size_t poolEnd = game::firstRecordPos;
+    std::size_t poolEnd = game::kFirstRecordPos;
     std::vector<std::string> names;
     std::vector<std::uint8_t> kinds;
     std::vector<std::string> texts;
@@ -104,14 +104,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         game::decodeKnowledge(std::span<const std::uint8_t>(data, size), kb);
 
     const Parsed parsed = parse(data, size);
-    const bool readable = parsed.whole && parsed.poolEnd <= game::poolSize;
+    const bool readable = parsed.whole && parsed.poolEnd <= game::kPoolSize;
     if (result.ok() != readable)
         fail(result.ok() ? "read a file it should refuse" : "refused a good file");
     if (result.ok()) {
         expectStoreHolds(kb, parsed);
     } else {
         if (result.fault != game::KnowledgeFault::Unreadable) fail("a refusal that is no refusal");
-        if (kb.things() || kb.used() != game::firstRecordPos) fail("the store kept records");
+        if (kb.things() || kb.used() != game::kFirstRecordPos) fail("the store kept records");
     }
     return 0;
 }

@@ -81,14 +81,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (;;) {
             game::LineText line;
             game::readLine(s, line);
-            if (line.length() > game::lineCapacity) fail("a line longer than 135 characters");
+            if (line.length() > game::kLineCapacity) fail("a line longer than 135 characters");
             for (const char c : line.view())
                 if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' '))
                     fail("a line holds a character other than capitals, digits and spaces");
             const Typed& typed = lines.at(done);
             if (typed.plain) {
                 std::string expected;
-                for (const char c : typed.keys.substr(0, game::lineCapacity))
+                for (const char c : typed.keys.substr(0, game::kLineCapacity))
                     if (game::isPlainChar(c)) expected += game::toUpperChar(c);
                 if (line.view() != expected) fail("plain typing gave another line");
             }

@@ -111,7 +111,7 @@ void checkMatcher(std::string_view pattern, std::string_view text, std::string_v
     const auto textText = textOf<kLongestText>(text);
     Model model{wordsOf(patternText.view()), wordsOf(textText.view()), {}};
 
-    game::WordsText capture = textOf<game::textCapacity>(old);
+    game::WordsText capture = textOf<game::kTextCapacity>(old);
     const std::string before(capture.view());
     const bool matched = game::matchPattern(patternText, textText, capture);
     if (matched != model.match(0, 0)) fail("matchPattern disagrees with the model");
@@ -121,7 +121,7 @@ void checkMatcher(std::string_view pattern, std::string_view text, std::string_v
         std::string expected;
         for (const std::string& w : model.captured()) expected += w + ' ';
         expected += before;
-        expected.resize(std::min(expected.size(), game::textCapacity));
+        expected.resize(std::min(expected.size(), game::kTextCapacity));
         if (capture.view() != expected) fail("matchPattern captured other words");
     }
 
@@ -129,8 +129,8 @@ void checkMatcher(std::string_view pattern, std::string_view text, std::string_v
     const bool again = game::matchAndCapture(patternText, textText, fresh);
     if (again != matched) fail("matchAndCapture disagrees with matchPattern");
     std::string expected = matched ? joined(model.captured()) : std::string();
-    if (expected.size() > game::textCapacity) {
-        expected.resize(game::textCapacity);
+    if (expected.size() > game::kTextCapacity) {
+        expected.resize(game::kTextCapacity);
         if (!expected.empty() && expected.back() == ' ') expected.pop_back();
     }
     if (fresh.view() != expected) fail("matchAndCapture captured other words");
@@ -146,13 +146,13 @@ void checkScan(game::PatternTable table, bool matched, const CountingEffects& ef
 }
 
 void checkReplies(std::string_view reply) {
-    const auto text = textOf<game::replyCapacity>(reply);
+    const auto text = textOf<game::kReplyCapacity>(reply);
     CountingEffects yes, no;
-    checkScan(game::yesReplyTable, game::isYesReply(text, yes), yes);
-    checkScan(game::noReplyTable, game::isNoReply(text, no), no);
+    checkScan(game::kYesReplyTable, game::isYesReply(text, yes), yes);
+    checkScan(game::kNoReplyTable, game::isNoReply(text, no), no);
     (void)game::findCommand(text);
 
-    game::WordsText name = textOf<game::textCapacity>(reply);
+    game::WordsText name = textOf<game::kTextCapacity>(reply);
     const std::string before(name.view());
     CountingEffects strip;
     game::stripNamePrefix(name, strip);
@@ -162,8 +162,8 @@ void checkReplies(std::string_view reply) {
 }
 
 void checkStatements(std::string_view sentence, std::string_view name) {
-    const auto sentenceText = textOf<game::replyCapacity>(sentence);
-    const auto nameText = textOf<game::textCapacity>(name);
+    const auto sentenceText = textOf<game::kReplyCapacity>(sentence);
+    const auto nameText = textOf<game::kTextCapacity>(name);
     using Parser = bool (*)(game::TextView, game::TextView, game::TextSpan, game::ScanEffects&);
     const std::pair<Parser, int> parsers[] = {
         {game::parseIsStatement, 13}, {game::parseHasStatement, 6}, {game::parseDoesStatement, 5}};

@@ -12,7 +12,7 @@ inline std::string helpPages() {
     std::string file;
     for (int page = 0; page < 6; ++page) {
         std::string text = "HELP PAGE " + std::to_string(page + 1);
-        text.resize(game::helpPageSizes[page], '\0');
+        text.resize(game::kHelpPageSizes[page], '\0');
         file += text;
     }
     return file;

@@ -12,13 +12,13 @@
 
 namespace disk {
 
-inline constexpr std::size_t helpPageCount = 6;
+inline constexpr std::size_t kHelpPageCount = 6;
 
 // Reads the help source: text before the line "=== page 1" is a comment; each page runs from
 // its "=== page N" line to the next, its lines joined by line feeds (blank lines at its end
 // are dropped). Fails, naming the line, when a page is missing or out of order.
 bool readHelpSource(std::istream& in, const std::string& sourceName,
-                    std::array<std::string, helpPageCount>& pages, std::string& error);
+                    std::array<std::string, kHelpPageCount>& pages, std::string& error);
 
 // A page as the game shows it: the 25 screen rows as the screen reader reads them, after
 // clearQuestionWindow and writeText of the page on a screen whose every other pixel is lit,
@@ -35,7 +35,7 @@ ShownPage showHelpPage(std::string_view text);
 std::string helpPageProblem(std::string_view text, std::size_t pageSize);
 
 // Lays the six pages out as HELP.0; fails, naming the page, when one does not fit.
-bool makeHelpFile(const std::array<std::string, helpPageCount>& pages,
+bool makeHelpFile(const std::array<std::string, kHelpPageCount>& pages,
                   std::vector<std::uint8_t>& file, std::string& error);
 
 // Checks a built HELP.0: its size, each page's NUL and that each page fits the window.

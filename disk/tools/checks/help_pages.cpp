@@ -18,15 +18,15 @@ namespace {
 // writer touches outside the window shows.
 constexpr std::uint8_t kLitByte = 0x55;
 
-static_assert(std::size(game::helpPageSizes) == helpPageCount);
+static_assert(std::size(game::kHelpPageSizes) == kHelpPageCount);
 
 std::size_t pageSize(std::size_t page) {
-    return static_cast<std::size_t>(game::helpPageSizes[page]);
+    return static_cast<std::size_t>(game::kHelpPageSizes[page]);
 }
 
 std::size_t fileSize() {
     std::size_t total = 0;
-    for (std::size_t p = 0; p < helpPageCount; ++p) total += pageSize(p);
+    for (std::size_t p = 0; p < kHelpPageCount; ++p) total += pageSize(p);
     return total;
 }
 
@@ -66,8 +66,8 @@ ShownPage showHelpPage(std::string_view text) {
 }
 
 bool readHelpSource(std::istream& in, const std::string& sourceName,
-                    std::array<std::string, helpPageCount>& pages, std::string& error) {
-    std::array<bool, helpPageCount> seen{};
+                    std::array<std::string, kHelpPageCount>& pages, std::string& error) {
+    std::array<bool, kHelpPageCount> seen{};
     int page = -1;
     std::vector<std::string> lines;
     auto finish = [&] {
@@ -120,7 +120,7 @@ std::string helpPageProblem(std::string_view text, std::size_t pageSize) {
     return {};
 }
 
-bool makeHelpFile(const std::array<std::string, helpPageCount>& pages,
+bool makeHelpFile(const std::array<std::string, kHelpPageCount>& pages,
                   std::vector<std::uint8_t>& file, std::string& error) {
     file.clear();
     for (std::size_t p = 0; p < pages.size(); ++p) {
@@ -143,7 +143,7 @@ bool checkHelpFile(const std::vector<std::uint8_t>& file, std::string& error) {
         return false;
     }
     std::size_t start = 0;
-    for (std::size_t p = 0; p < helpPageCount; ++p) {
+    for (std::size_t p = 0; p < kHelpPageCount; ++p) {
         auto first = file.begin() + static_cast<std::ptrdiff_t>(start);
         auto end = first + static_cast<std::ptrdiff_t>(pageSize(p));
         auto nul = std::find(first, end, 0);

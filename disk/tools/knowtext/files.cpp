@@ -64,7 +64,7 @@ std::string dosProblem(int result) {
             return "the disk is full";
         case pc::dosError::kFileExists:
             return "every work file a save may use (" + game::saveWorkName(0) + " to " +
-                   game::saveWorkName(game::saveWorkNames - 1) + ") is there already";
+                   game::saveWorkName(game::kSaveWorkNames - 1) + ") is there already";
         default:
             return "DOS error " + std::to_string(-result);
     }
@@ -214,7 +214,7 @@ bool readKnowledge(const fs::path& path, game::KnowledgeBase& kb, std::string& e
         error = path.string() +
                 ": the game cannot read it (it ends early, holds a bad index or text, or does "
                 "not fit the pool) and says \"" +
-                oneLine(game::cantRememberMessage) + "\"";
+                oneLine(game::kCantRememberMessage) + "\"";
     }
     return false;
 }

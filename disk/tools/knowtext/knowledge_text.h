@@ -85,7 +85,7 @@ std::string textFormProblem(std::string_view file);
 // --- The game's store ------------------------------------------------------------------------
 
 // The store never places a record that reaches its last two bytes.
-inline constexpr std::size_t poolRecordBytes = game::poolSize - 2 - game::firstRecordPos;
+inline constexpr std::size_t kPoolRecordBytes = game::kPoolSize - 2 - game::kFirstRecordPos;
 
 // Places the knowledge in `kb` (a fresh pool) with the store's own placement, in the order
 // of the text. Refuses, naming the line, what the knowledge file or the pool cannot hold:

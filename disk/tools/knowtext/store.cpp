@@ -19,11 +19,11 @@ std::size_t poolNeeded(const KnowledgeText& text) {
     std::size_t bytes = 0;
     std::set<std::string> features;
     for (const TextThing& thing : text.things) {
-        bytes += game::thingRecordSize + thing.name.size() + 1;
+        bytes += game::kThingRecordSize + thing.name.size() + 1;
         for (const TextFeature& f : thing.features) {
-            bytes += game::linkRecordSize;
+            bytes += game::kLinkRecordSize;
             if (features.insert(f.text).second)
-                bytes += game::featureRecordSize + f.text.size() + 1;
+                bytes += game::kFeatureRecordSize + f.text.size() + 1;
         }
     }
     return bytes;
@@ -32,7 +32,7 @@ std::size_t poolNeeded(const KnowledgeText& text) {
 template <class Visit>
 void forEachThing(const game::KnowledgeBase& kb, Visit&& visit) {
     int steps = 0;
-    for (game::ThingRef t = kb.things(); t && steps < game::maxListLength;
+    for (game::ThingRef t = kb.things(); t && steps < game::kMaxListLength;
          t = game::thingNext(kb, t))
         visit(t), ++steps;
 }
@@ -40,7 +40,7 @@ void forEachThing(const game::KnowledgeBase& kb, Visit&& visit) {
 template <class Visit>
 void forEachFeature(const game::KnowledgeBase& kb, game::ThingRef thing, Visit&& visit) {
     int steps = 0;
-    for (game::LinkRef l = game::thingFeatures(kb, thing); l && steps < game::maxListLength;
+    for (game::LinkRef l = game::thingFeatures(kb, thing); l && steps < game::kMaxListLength;
          l = game::linkNext(kb, l))
         visit(game::linkFeature(kb, l)), ++steps;
 }
@@ -57,16 +57,16 @@ bool placeKnowledge(const KnowledgeText& text, const std::string& source, game::
     auto full = [&](int line, const char* what) {
         error = at(source, line) + "the knowledge pool is full at this " + what +
                 ": the game takes " + std::to_string(poolNeeded(text)) +
-                " bytes of the pool, which holds " + std::to_string(poolRecordBytes);
+                " bytes of the pool, which holds " + std::to_string(kPoolRecordBytes);
         return false;
     };
     std::map<std::string, game::FeatureRef> placed;
     bool anyFeature = false;
     for (std::size_t t = 0; t < text.things.size(); ++t) {
         const TextThing& thing = text.things[t];
-        if (t == game::mostInKnowledgeFile) {
+        if (t == game::kMostInKnowledgeFile) {
             error = at(source, thing.line) + "a knowledge file holds at most " +
-                    std::to_string(game::mostInKnowledgeFile) + " things; " + thing.name +
+                    std::to_string(game::kMostInKnowledgeFile) + " things; " + thing.name +
                     " is thing " + std::to_string(t + 1);
             return false;
         }
@@ -76,18 +76,18 @@ bool placeKnowledge(const KnowledgeText& text, const std::string& source, game::
         game::appendThing(kb, placedThing);
         for (std::size_t f = 0; f < thing.features.size(); ++f) {
             const TextFeature& feature = thing.features[f];
-            if (f == game::mostInKnowledgeFile) {
+            if (f == game::kMostInKnowledgeFile) {
                 error = at(source, feature.line) + "a knowledge file holds at most " +
-                        std::to_string(game::mostInKnowledgeFile) +
+                        std::to_string(game::kMostInKnowledgeFile) +
                         " features of one thing; this is feature " + std::to_string(f + 1) +
                         " of " + thing.name;
                 return false;
             }
             auto known = placed.find(feature.text);
             if (known == placed.end()) {
-                if (placed.size() == game::mostInKnowledgeFile) {
+                if (placed.size() == game::kMostInKnowledgeFile) {
                     error = at(source, feature.line) + "a knowledge file holds at most " +
-                            std::to_string(game::mostInKnowledgeFile) + " distinct features; " +
+                            std::to_string(game::kMostInKnowledgeFile) + " distinct features; " +
                             feature.text + " is feature " + std::to_string(placed.size() + 1);
                     return false;
                 }

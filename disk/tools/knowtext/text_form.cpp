@@ -14,7 +14,7 @@ namespace {
 using game::FeatureKind;
 
 // A typed line holds at most this many characters, and so does every name and text.
-constexpr std::size_t kLongestText = game::lineCapacity;
+constexpr std::size_t kLongestText = game::kLineCapacity;
 
 struct QuestionForm {
     std::string_view prefix;

@@ -162,7 +162,7 @@ std::string longName(std::size_t length) {
 }
 
 TEST(Statements, NamesOfFullCapacityBuildEveryPatternWhole) {
-    std::string name = longName(textCapacity);  // 136 characters
+    std::string name = longName(kTextCapacity);  // 136 characters
     StatementTable is = buildStatementTable(StatementFamily::Is, name.c_str());
     for (std::size_t i = 0; i < is.count; ++i) EXPECT_TRUE(is.built[i]) << i;
 

@@ -251,7 +251,7 @@ TEST(OfferSave, APlantedWorkFileNameIsNeverFollowed) {
 
     // With every work name taken, the disk-error report; no link is followed all the same.
     ScratchDir taken;
-    for (int n = 0; n < game::saveWorkNames; ++n)
+    for (int n = 0; n < game::kSaveWorkNames; ++n)
         fs::create_symlink(outside.path / ("N" + std::to_string(n)),
                            taken.path / game::saveWorkName(n));
     const SaveRun refused = offerSave("YES\nPASS\n\n\nNO\n", game, {taken.disk()});
@@ -260,7 +260,7 @@ TEST(OfferSave, APlantedWorkFileNameIsNeverFollowed) {
                                                                    kDataDisk, "", kSaveQuestion}));
     EXPECT_EQ(screenForKeyFromEnd(refused.run, 3).prompt(), kCheckDisk);
     EXPECT_EQ(outside.names(), std::vector<std::string>{"TARGET"});
-    EXPECT_EQ(taken.names().size(), static_cast<std::size_t>(game::saveWorkNames));
+    EXPECT_EQ(taken.names().size(), static_cast<std::size_t>(game::kSaveWorkNames));
 }
 
 TEST(OfferSave, ThePasswordsTrailingBlanksAreNoPartOfTheFileName) {

@@ -29,7 +29,7 @@ Bytes bytesOf(std::string_view text) {
 
 // Things, then features, then links, each right behind the one before, from position 4.
 void expectCompactLayout(const game::KnowledgeBase& kb, const GameModel& game) {
-    std::uint32_t position = game::firstRecordPos;
+    std::uint32_t position = game::kFirstRecordPos;
     game::ThingRef thing = kb.things();
     for (const auto& t : game.things) {
         ASSERT_EQ(thing.pos, position) << t.name;
@@ -246,7 +246,7 @@ TEST(KnowledgeFile, AnEmptyGameIsAnEmptyFileThatReadsAsAGameWithoutThings) {
         EXPECT_TRUE(game::readKnowledgeFile(c.screen, c.seams, c.kb, handle));
         pc::dosClose(c.machine, handle);
         EXPECT_FALSE(c.kb.things());
-        EXPECT_EQ(c.kb.used(), game::firstRecordPos);
+        EXPECT_EQ(c.kb.used(), game::kFirstRecordPos);
     });
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(dir.has("EMPTY"));
@@ -358,7 +358,7 @@ TEST_P(Reading, EitherGivesTheGameOrFailsWithAMessageAndAnEmptyStore) {
             read = saved_test::readFile(c, "FILE");
             if (read) return;
             EXPECT_FALSE(c.kb.things());
-            EXPECT_EQ(c.kb.used(), game::firstRecordPos);
+            EXPECT_EQ(c.kb.used(), game::kFirstRecordPos);
         });
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(read, GetParam().reads);
@@ -437,7 +437,7 @@ TEST(KnowledgeFile, EveryCutOfAFileFailsButTheEmptyOne) {
             dir.put("CUT", Bytes(file.begin(), file.begin() + length));
             if (!saved_test::readFile(c, "CUT")) {
                 ASSERT_FALSE(c.kb.things()) << length;
-                ASSERT_EQ(c.kb.used(), game::firstRecordPos) << length;
+                ASSERT_EQ(c.kb.used(), game::kFirstRecordPos) << length;
                 continue;
             }
             ++reads;

@@ -96,7 +96,7 @@ TEST(KnowledgeCodec, AFailedBlockStopsTheFileAtThatBlockAndIsHandedBack) {
     EXPECT_FALSE(kb.things());
     MemorySource cut(Bytes(whole.begin(), whole.begin() + 1024));
     EXPECT_EQ(game::decodeKnowledge(cut, kb).fault, game::KnowledgeFault::Unreadable);
-    EXPECT_EQ(kb.used(), game::firstRecordPos);
+    EXPECT_EQ(kb.used(), game::kFirstRecordPos);
     MemorySource all(whole);
     EXPECT_TRUE(game::decodeKnowledge(all, kb).ok());
     EXPECT_EQ(saved_test::describeGame(kb), saved_test::firstReferenceOrder(game));
