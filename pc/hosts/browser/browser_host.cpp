@@ -96,9 +96,9 @@ class BrowserDisplay final : public Display {
     // The page's live region and Text view say what the text host would.
     ScreenReading reader_;
     std::vector<std::uint8_t> rgba_ = std::vector<std::uint8_t>(kScreenWidth * kScreenHeight * 4);
-    int shownDisk_ = -2;
+    std::optional<int> shownDisk_;  // none before the first show
     std::vector<std::int16_t> samples_;
-    double soundEnd_ = -1e12;  // on the page's clock, ms
+    std::optional<double> soundEnd_;  // on the page's clock, ms; none between runs of sound
     double phase_ = 0;
     ToneCache tones_;
 };
@@ -106,7 +106,7 @@ class BrowserDisplay final : public Display {
 void BrowserDisplay::show(Machine& m) {
     if (m.drive.current != shownDisk_) {
         shownDisk_ = m.drive.current;
-        page::showDrive(shownDisk_);
+        page::showDrive(m.drive.current);
     }
     // The page redraws the whole picture, and only when something of it changed.
     if (takeFrameChanges(m.video).empty()) return;
@@ -135,7 +135,7 @@ void BrowserDisplay::act(Machine& m, int event) {
 
 std::optional<Key> BrowserDisplay::waitKey(Machine& m) {
     // A wait for a key ends a run of sound: the next burst starts when it is asked for.
-    soundEnd_ = -1e12;
+    soundEnd_.reset();
     show(m);
     page::say(reader_.atWait(m.video.frame, m.drive));
     for (;;) {
@@ -164,7 +164,7 @@ std::vector<Key> BrowserDisplay::pollKeys(Machine& m) {
 
 void BrowserDisplay::playBurst(Machine& m, int halfPeriod, int periods, bool block) {
     const double now = page::now();
-    const bool restart = now > soundEnd_ + kJoinMs;
+    const bool restart = !soundEnd_ || now > *soundEnd_ + kJoinMs;
     if (restart) {
         soundEnd_ = now;
         phase_ = 0;
@@ -174,10 +174,10 @@ void BrowserDisplay::playBurst(Machine& m, int halfPeriod, int periods, bool blo
     appendCachedBurst(tones_, halfPeriod, periods, phase_, samples_);
     page::queueSound(samples_, restart);
     // Joined bursts keep to the sound's own schedule, so late wake-ups do not add up.
-    soundEnd_ += burstSeconds(halfPeriod, periods) * 1000.0;
+    *soundEnd_ += burstSeconds(halfPeriod, periods) * 1000.0;
     // The lights change between bursts; drawing them takes from the burst's time.
     show(m);
-    if (block) page::sleepUntil(soundEnd_);
+    if (block) page::sleepUntil(*soundEnd_);
 }
 
 }  // namespace

@@ -55,4 +55,41 @@ void drawNotice(Canvas& canvas, const NoticePlace& place, std::string_view text,
     }
 }
 
+void drawNoticeOver(DriveNotice& notice, bool on, const FrameBuffer& frame, const FrameScale& scale,
+                    Canvas& canvas, std::vector<PixelRect>& drawn) {
+    const NoticePlace place = on ? placeNotice(notice.text, canvas.height) : NoticePlace{};
+    if (notice.drawn && (!on || place.box != notice.place.box)) {
+        const PixelRect& box = notice.place.box;
+        for (int y = std::max(0, box.y); y < std::min(canvas.height, box.y + box.height); ++y)
+            std::fill(canvas.pixels + y * canvas.pitch + std::max(0, box.x),
+                      canvas.pixels + y * canvas.pitch + std::min(canvas.width, box.x + box.width),
+                      scale.format.opaque);
+        // The frame pixels the box covered, with one to spare on each side.
+        const FramePlacement& p = scale.placement;
+        if (p.width > 0) {
+            const int x0 = (box.x - p.x) * kScreenWidth / p.width - 1;
+            const int x1 = (box.x + box.width - p.x) * kScreenWidth / p.width + 2;
+            const int y0 = (box.y - p.y) * kScreenHeight / p.height - 1;
+            const int y1 = (box.y + box.height - p.y) * kScreenHeight / p.height + 2;
+            scaleFrame(frame, scale, {x0, y0, x1 - x0, y1 - y0}, canvas);
+        }
+        drawn.push_back(box);
+        notice.drawn = false;
+    }
+    if (!on) {
+        notice.text.clear();
+        return;
+    }
+    bool touched = !notice.drawn || notice.changed;
+    for (const PixelRect& r : drawn)
+        touched |= r.x < place.box.x + place.box.width && place.box.x < r.x + r.width &&
+                   r.y < place.box.y + place.box.height && place.box.y < r.y + r.height;
+    if (!touched) return;
+    notice.place = place;
+    drawNotice(canvas, notice.place, notice.text, scale);
+    drawn.push_back(notice.place.box);
+    notice.drawn = true;
+    notice.changed = false;
+}
+
 }  // namespace pc

@@ -4,8 +4,10 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pc/devices/drive.h"
+#include "pc/devices/frame.h"
 #include "pc/hosts/window/frame_scale.h"
 
 namespace pc {
@@ -29,5 +31,20 @@ NoticePlace placeNotice(std::string_view text, int windowHeight);
 // Draws the text in its box (light on dark), clipped to the canvas.
 void drawNotice(Canvas& canvas, const NoticePlace& place, std::string_view text,
                 const FrameScale& scale);
+
+// The notice as the window keeps it from one drawing to the next.
+struct DriveNotice {
+    std::string text;      // empty when there is none
+    NoticePlace place;     // where it was drawn
+    bool drawn = false;    // on screen, at `place`
+    bool changed = false;  // its text changed since it was drawn
+};
+
+// The notice lies over the picture's corner; called after the frame's changes were drawn
+// (`drawn`, the canvas's rectangles they took). While `on`, it is drawn again over any change
+// there; where it no longer stands (its time is up, or a shorter one took its place) the
+// picture under it comes back. What it draws is added to `drawn`.
+void drawNoticeOver(DriveNotice& notice, bool on, const FrameBuffer& frame, const FrameScale& scale,
+                    Canvas& canvas, std::vector<PixelRect>& drawn);
 
 }  // namespace pc

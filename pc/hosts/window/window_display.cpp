@@ -95,13 +95,9 @@ class WindowDisplay final : public Display {
     std::unique_ptr<SpeakerSound> sound_;
     bool soundProbed_ = false;
     std::string title_;
-    std::string note_;  // said in the title until the next key
-    int shownDisk_ = 0;
-    bool diskKnown_ = false;
-    std::string noticeText_;
-    NoticePlace notice_;
-    bool noticeDrawn_ = false;    // on screen, at notice_
-    bool noticeChanged_ = false;  // its text changed since it was drawn
+    std::string note_;              // said in the title until the next key
+    std::optional<int> shownDisk_;  // none before the first show
+    DriveNotice notice_;
     Clock::time_point noticeEnds_{};
     bool requestShown_ = false;  // the notice stands for a request of a disk
     std::deque<Key> keys_;
@@ -223,7 +219,7 @@ void WindowDisplay::draw(Machine& m) {
         scaleFrame(m.video.frame, scale_, {0, 0, kScreenWidth, kScreenHeight}, canvas);
         takeFrameChanges(m.video);  // all of it is on screen now
         drawn.push_back({0, 0, canvas.width, canvas.height});
-        noticeDrawn_ = false;
+        notice_.drawn = false;
     } else {
         for (const PixelRect& changed : takeFrameChanges(m.video)) {
             const PixelRect r = scaleFrame(m.video.frame, scale_, changed, canvas);
@@ -231,43 +227,8 @@ void WindowDisplay::draw(Machine& m) {
         }
     }
 
-    // The drive's notice lies over the picture's corner: drawn again over any change there,
-    // and where it no longer stands (its time is up, or a shorter one took its place) the
-    // picture under it comes back.
-    const bool noticeOn = !noticeText_.empty() && Clock::now() < noticeEnds_;
-    const NoticePlace place = noticeOn ? placeNotice(noticeText_, canvas.height) : NoticePlace{};
-    if (noticeDrawn_ && (!noticeOn || place.box != notice_.box)) {
-        const PixelRect& box = notice_.box;
-        for (int y = std::max(0, box.y); y < std::min(canvas.height, box.y + box.height); ++y)
-            std::fill(canvas.pixels + y * canvas.pitch + std::max(0, box.x),
-                      canvas.pixels + y * canvas.pitch + std::min(canvas.width, box.x + box.width),
-                      scale_.format.opaque);
-        // The frame pixels the box covered, with one to spare on each side.
-        const FramePlacement& p = scale_.placement;
-        if (p.width > 0) {
-            const int x0 = (box.x - p.x) * kScreenWidth / p.width - 1;
-            const int x1 = (box.x + box.width - p.x) * kScreenWidth / p.width + 2;
-            const int y0 = (box.y - p.y) * kScreenHeight / p.height - 1;
-            const int y1 = (box.y + box.height - p.y) * kScreenHeight / p.height + 2;
-            scaleFrame(m.video.frame, scale_, {x0, y0, x1 - x0, y1 - y0}, canvas);
-        }
-        drawn.push_back(box);
-        noticeDrawn_ = false;
-    }
-    if (!noticeOn) noticeText_.clear();
-    if (noticeOn) {
-        bool touched = !noticeDrawn_ || noticeChanged_;
-        for (const PixelRect& r : drawn)
-            touched |= r.x < place.box.x + place.box.width && place.box.x < r.x + r.width &&
-                       r.y < place.box.y + place.box.height && place.box.y < r.y + r.height;
-        if (touched) {
-            notice_ = place;
-            drawNotice(canvas, notice_, noticeText_, scale_);
-            drawn.push_back(notice_.box);
-            noticeDrawn_ = true;
-            noticeChanged_ = false;
-        }
-    }
+    drawNoticeOver(notice_, !notice_.text.empty() && Clock::now() < noticeEnds_, m.video.frame,
+                   scale_, canvas, drawn);
     if (drawn.empty()) return;
 
     std::vector<SDL_Rect> rects;
@@ -293,8 +254,8 @@ void WindowDisplay::noteRequest(Machine& m) {
     const bool stands = wanted >= 0 && wanted != m.drive.current;
     if (stands) {
         const std::string text = driveNotice(m.drive) + " - Ctrl+F4: next disk";
-        noticeChanged_ = noticeChanged_ || text != noticeText_;
-        noticeText_ = text;
+        notice_.changed = notice_.changed || text != notice_.text;
+        notice_.text = text;
         noticeEnds_ = Clock::time_point::max();
     } else if (requestShown_) {
         noticeEnds_ = Clock::now() + kNoticeTime;
@@ -303,15 +264,14 @@ void WindowDisplay::noteRequest(Machine& m) {
 }
 
 void WindowDisplay::show(Machine& m) {
-    if (!diskKnown_ || m.drive.current != shownDisk_) {
+    if (m.drive.current != shownDisk_) {
         // Every drive change (a key here, or a script's action) is shown for a moment.
-        if (diskKnown_) {
-            noticeText_ = driveNotice(m.drive);
+        if (shownDisk_) {
+            notice_.text = driveNotice(m.drive);
             noticeEnds_ = Clock::now() + kNoticeTime;
-            noticeChanged_ = true;
+            notice_.changed = true;
         }
         shownDisk_ = m.drive.current;
-        diskKnown_ = true;
         // The wrong disk put in keeps the request standing.
         if (requestShown_) noteRequest(m);
     }
@@ -320,7 +280,7 @@ void WindowDisplay::show(Machine& m) {
 }
 
 int WindowDisplay::msUntilNoticeEnds() const {
-    if (!noticeDrawn_ || requestShown_) return -1;
+    if (!notice_.drawn || requestShown_) return -1;
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(noticeEnds_ - Clock::now()).count();
     return static_cast<int>(std::max<long long>(0, left) + 1);
@@ -467,7 +427,7 @@ std::optional<Key> WindowDisplay::waitKey(Machine& m) {
                 return std::nullopt;
             }
             if (suspendOnTimeout) sound_->suspend();
-            if (noticeDrawn_ && Clock::now() >= noticeEnds_) draw(m);
+            if (notice_.drawn && Clock::now() >= noticeEnds_) draw(m);
             continue;
         }
         handle(m, event);

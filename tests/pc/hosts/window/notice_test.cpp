@@ -78,4 +78,41 @@ TEST(WindowNotice, AWindowTooSmallForItCutsItOff) {
     EXPECT_EQ(pixels.back(), 7u);
 }
 
+// Over a picture of stripes: drawn once, again only when a change touches it, and taken away
+// with the picture under it as it was.
+TEST(WindowNotice, StandsOverTheChangesAndLeavesThePictureAsItWas) {
+    pc::FrameBuffer frame{};
+    for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint8_t>(i * 37);
+    const pc::FrameScale scale = pc::makeFrameScale(700, 500, {});
+    std::vector<std::uint32_t> pixels(700 * 500, scale.format.opaque);
+    pc::Canvas canvas{pixels.data(), 700, 700, 500};
+    pc::scaleFrame(frame, scale, {0, 0, pc::kScreenWidth, pc::kScreenHeight}, canvas);
+    const std::vector<std::uint32_t> picture = pixels;
+
+    pc::DriveNotice notice;
+    notice.text = "Drive A: data disk";
+    std::vector<pc::PixelRect> drawn;
+    pc::drawNoticeOver(notice, true, frame, scale, canvas, drawn);
+    ASSERT_TRUE(notice.drawn);
+    EXPECT_EQ(drawn, std::vector<pc::PixelRect>{notice.place.box});
+    EXPECT_NE(pixels, picture);
+    const std::vector<std::uint32_t> withNotice = pixels;
+
+    drawn.clear();  // nothing changed under it
+    pc::drawNoticeOver(notice, true, frame, scale, canvas, drawn);
+    EXPECT_TRUE(drawn.empty());
+    const pc::PixelRect& box = notice.place.box;
+    drawn = {{box.x + 5, box.y + 5, 2, 2}};  // a change under it
+    pc::drawNoticeOver(notice, true, frame, scale, canvas, drawn);
+    EXPECT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(pixels, withNotice);
+
+    drawn.clear();  // its time is up
+    pc::drawNoticeOver(notice, false, frame, scale, canvas, drawn);
+    EXPECT_FALSE(notice.drawn);
+    EXPECT_TRUE(notice.text.empty());
+    EXPECT_EQ(drawn, std::vector<pc::PixelRect>{box});
+    EXPECT_EQ(pixels, picture);
+}
+
 }  // namespace
