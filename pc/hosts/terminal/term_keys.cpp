@@ -9,7 +9,6 @@ namespace pc {
 namespace {
 
 using State = TermDecoder::State;
-constexpr unsigned char kEsc = 0x1b;
 constexpr unsigned char kCtrlZ = 0x1a;
 
 TermInput keyInput(Key key) {
@@ -155,7 +154,7 @@ bool isFinal(unsigned char b) {
 
 void decodeGround(TermDecoder& d, unsigned char b, std::vector<TermInput>& out) {
     d.afterCr = b == '\r';
-    if (b == kEsc) {
+    if (b == kEscape) {
         d.state = State::Escape;
     } else if (b == kCtrlZ) {
         // Raw mode takes the terminal's job control; the host hands Ctrl+Z back to it.
@@ -183,50 +182,90 @@ void decodeGround(TermDecoder& d, unsigned char b, std::vector<TermInput>& out) 
     }
 }
 
-void decodeByte(TermDecoder& d, unsigned char b, std::vector<TermInput>& out) {
-    switch (d.state) {
-        case State::Ground:
-            if (b == '\n' && d.afterCr) {
-                d.afterCr = false;
-                return;
-            }
-            decodeGround(d, b, out);
-            return;
-        case State::Utf8:
-            if (b < d.lowest || b > d.highest) {
-                // The character so far is one refused key; the byte is a key of its own.
-                out.push_back(refusedKey());
-                d.state = State::Ground;
-                decodeGround(d, b, out);
-                return;
-            }
-            d.codePoint = (d.codePoint << 6) | (b & 0x3F);
-            d.lowest = 0x80;
-            d.highest = 0xBF;
-            if (--d.continuations == 0) {
-                TermInput input = keyInput(charKey(codeForCodePoint(d.codePoint)));
-                input.codePoint = d.codePoint;
-                out.push_back(input);
-                d.state = State::Ground;
-            }
-            return;
-        case State::Escape:
-            if (b == '[') {
-                beginSequence(d, State::Csi);
-            } else if (b == 'O') {
-                beginSequence(d, State::SingleShift);
-            } else {
-                // A lone ESC, or ESC before a key of its own (as alt+key sends it).
-                out.push_back(keyInput(charKey(kEscape)));
-                d.state = State::Ground;
-                decodeGround(d, b, out);
-            }
-            return;
-        default:
-            break;
+// A byte between keys; a line feed right after a carriage return is part of the same ENTER.
+void groundByte(TermDecoder& d, unsigned char b, std::vector<TermInput>& out) {
+    if (b == '\n' && d.afterCr) {
+        d.afterCr = false;
+        return;
     }
+    decodeGround(d, b, out);
+}
 
-    // Inside a sequence.
+void characterByte(TermDecoder& d, unsigned char b, std::vector<TermInput>& out) {
+    if (b < d.lowest || b > d.highest) {
+        // The character so far is one refused key; the byte is a key of its own.
+        out.push_back(refusedKey());
+        d.state = State::Ground;
+        decodeGround(d, b, out);
+        return;
+    }
+    d.codePoint = (d.codePoint << 6) | (b & 0x3F);
+    d.lowest = 0x80;
+    d.highest = 0xBF;
+    if (--d.continuations == 0) {
+        TermInput input = keyInput(charKey(codeForCodePoint(d.codePoint)));
+        input.codePoint = d.codePoint;
+        out.push_back(input);
+        d.state = State::Ground;
+    }
+}
+
+void escapeByte(TermDecoder& d, unsigned char b, std::vector<TermInput>& out) {
+    if (b == '[') {
+        beginSequence(d, State::Csi);
+    } else if (b == 'O') {
+        beginSequence(d, State::SingleShift);
+    } else {
+        // A lone ESC, or ESC before a key of its own (as alt+key sends it).
+        out.push_back(keyInput(charKey(kEscape)));
+        d.state = State::Ground;
+        decodeGround(d, b, out);
+    }
+}
+
+// The bytes of the sequences below are neither control bytes nor past 0x7E. Each returns
+// true when the byte ended its sequence.
+
+bool csiByte(TermDecoder& d, unsigned char b, std::vector<TermInput>& out) {
+    if (d.length == 3 && b == '[') {
+        d.state = State::Console;
+    } else if (b >= '0' && b <= '9') {
+        int& param = d.params[static_cast<std::size_t>(d.paramCount - 1)];
+        param = std::min(param * 10 + (b - '0'), 9999);
+    } else if (b == ';' || b == ':') {
+        if (d.paramCount < TermDecoder::kMaxParams)
+            ++d.paramCount;
+        else
+            d.foreign = true;
+    } else if (isFinal(b) || (b == '$' && !d.foreign)) {
+        if (auto input = csiKey(d, b)) out.push_back(*input);
+        d.state = State::Ground;
+        return true;
+    } else {
+        d.foreign = true;  // private parameters (< = > ?) or intermediate bytes
+    }
+    return false;
+}
+
+bool consoleByte(TermDecoder& d, unsigned char b, std::vector<TermInput>& out) {
+    if (b >= 'A' && b <= 'E') {
+        if (auto input = functionKey(b - 'A' + 1, false)) out.push_back(*input);
+    }
+    d.state = State::Ground;
+    return true;
+}
+
+bool singleShiftByte(TermDecoder& d, unsigned char b, std::vector<TermInput>& out) {
+    if (b >= '0' && b <= '9') {
+        d.params[0] = b - '0';
+        return false;
+    }
+    if (auto input = singleShiftKey(d, b)) out.push_back(*input);
+    d.state = State::Ground;
+    return true;
+}
+
+void sequenceByte(TermDecoder& d, unsigned char b, std::vector<TermInput>& out) {
     if (endsSequence(b)) {
         d.state = State::Ground;
         decodeGround(d, b, out);
@@ -237,45 +276,26 @@ void decodeByte(TermDecoder& d, unsigned char b, std::vector<TermInput>& out) {
         return;
     }
     ++d.length;
+    const bool ended = d.state == State::Csi       ? csiByte(d, b, out)
+                       : d.state == State::Console ? consoleByte(d, b, out)
+                                                   : singleShiftByte(d, b, out);
+    if (!ended && d.length > TermDecoder::kMaxSequence) d.state = State::Overlong;
+}
+
+void decodeByte(TermDecoder& d, unsigned char b, std::vector<TermInput>& out) {
     switch (d.state) {
+        case State::Ground:
+            return groundByte(d, b, out);
+        case State::Utf8:
+            return characterByte(d, b, out);
+        case State::Escape:
+            return escapeByte(d, b, out);
         case State::Csi:
-            if (d.length == 3 && b == '[') {
-                d.state = State::Console;
-            } else if (b >= '0' && b <= '9') {
-                int& param = d.params[static_cast<std::size_t>(d.paramCount - 1)];
-                param = std::min(param * 10 + (b - '0'), 9999);
-            } else if (b == ';' || b == ':') {
-                if (d.paramCount < TermDecoder::kMaxParams)
-                    ++d.paramCount;
-                else
-                    d.foreign = true;
-            } else if (isFinal(b) || (b == '$' && !d.foreign)) {
-                if (auto input = csiKey(d, b)) out.push_back(*input);
-                d.state = State::Ground;
-                return;
-            } else {
-                d.foreign = true;  // private parameters (< = > ?) or intermediate bytes
-            }
-            break;
         case State::Console:
-            if (b >= 'A' && b <= 'E') {
-                if (auto input = functionKey(b - 'A' + 1, false)) out.push_back(*input);
-            }
-            d.state = State::Ground;
-            return;
         case State::SingleShift:
-            if (b >= '0' && b <= '9') {
-                d.params[0] = b - '0';
-            } else {
-                if (auto input = singleShiftKey(d, b)) out.push_back(*input);
-                d.state = State::Ground;
-                return;
-            }
-            break;
-        default:
-            return;
+        case State::Overlong:
+            return sequenceByte(d, b, out);
     }
-    if (d.length > TermDecoder::kMaxSequence) d.state = State::Overlong;
 }
 
 }  // namespace
