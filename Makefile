@@ -114,14 +114,14 @@ CAN_FUZZ = $(shell [ -n "$(CLANGXX)" ] && echo "$(FUZZ_PROBE)" | \
   $(CLANGXX) -x c++ -fsanitize=fuzzer,address,undefined -o /dev/null - 2>/dev/null && echo yes)
 tree-sanitized:
 	$(if $(CAN_FUZZ),,@echo "test: no clang++-14 with libFuzzer: the sanitized build uses the default compiler, the fuzz targets are skipped")
-	$(call tree,$(SANITIZED),-DQZ_SANITIZE=ON $(if $(CAN_FUZZ),$(CLANG_COMPILERS)))
+	$(call tree,$(SANITIZED),-DQZ_SANITIZE=ON -DQZ_BENCH=OFF $(if $(CAN_FUZZ),$(CLANG_COMPILERS)))
 
 tree-release:
-	$(call tree,$(RELEASE),-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc)
+	$(call tree,$(RELEASE),-DCMAKE_BUILD_TYPE=Release -DQZ_BENCH=OFF -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc)
 
 tree-clang:
 ifneq ($(CLANGXX),)
-	$(call tree,$(CLANG),-DCMAKE_BUILD_TYPE=Release $(CLANG_COMPILERS))
+	$(call tree,$(CLANG),-DCMAKE_BUILD_TYPE=Release -DQZ_BENCH=OFF $(CLANG_COMPILERS))
 else
 	@echo "test: no clang++-14: the clang build is left out"
 endif

@@ -1,8 +1,8 @@
 // The long seeded random sessions: 100,000 keys through quizzatron and 10,000 through
 // progcopy, in the headless host. Each is one timed pass that must stay within its bound
 // (no hang), end every run cleanly, and leave every saved game readable; a pass that does not
-// is reported as an error. Run from the sanitizer build (build-asan/bench) to have every step
-// checked as well; the bounds hold there too.
+// is reported as an error. Built in a sanitized tree (-DQZ_SANITIZE=ON -DQZ_BENCH=ON), it has
+// every step checked as well; the bounds hold there too.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

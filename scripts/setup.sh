@@ -24,7 +24,7 @@ optional=()
 case "$goal" in
     play) required=("${play[@]}") ;;
     package) required=("${play[@]}" "${package[@]}") ;;
-    web | --web)
+    web)
         required=("${play[@]}" "${web[@]}")
         optional=(npm chromium)
         ;;

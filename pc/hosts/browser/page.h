@@ -13,10 +13,6 @@ namespace pc::page {
 inline constexpr int kNoEvent = -1;
 inline constexpr int kDriveAction = 0x10000;  // + 1 + the disk's index; + 0 empties the drive
 
-inline constexpr int keyEvent(std::uint8_t code, std::uint8_t scan) {
-    return code | (scan << 8);
-}
-
 // The 320 x 200 picture as RGBA, row after row.
 void drawFrame(std::span<const std::uint8_t> rgba);
 // Waits, without using the processor, for the person's next key or drive action.
