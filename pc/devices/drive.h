@@ -13,9 +13,10 @@ class DiskFiles;  // disk_files.h
 
 // A disk: its files, its name and its write protection.
 struct Disk {
-    std::shared_ptr<DiskFiles> files;  // a host folder (folderDisk) or a MemoryDisk, say
-    std::string name;                  // what the hosts call it
-    bool writeProtected = false;       // every create, write, rename and delete fails
+    // A host folder (folderDisk) or a MemoryDisk, say; a disk without any cannot be read.
+    std::shared_ptr<DiskFiles> files;
+    std::string name;             // what the hosts call it
+    bool writeProtected = false;  // every create, write, rename and delete fails
 };
 
 struct OpenFile;  // drive_files.h

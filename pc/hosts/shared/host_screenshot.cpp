@@ -21,7 +21,7 @@ namespace {
 bool isDiskFolder(const Drive& drive, const fs::path& dir) {
     std::error_code ec;
     for (const Disk& disk : drive.disks) {
-        const fs::path* folder = disk.files->folder();
+        const fs::path* folder = disk.files ? disk.files->folder() : nullptr;
         if (folder && fs::equivalent(*folder, dir, ec)) return true;
     }
     return false;
