@@ -37,11 +37,11 @@ int main(int argc, char** argv) {
     }
     const std::string folder = argv[1];
     bool ok = writeStandIn(folder, copier::kGuideFileName, kGuideBytes);
-    for (const copier::CopiedFile& f : copier::pass1Files)
+    for (const copier::CopiedFile& f : copier::kPass1Files)
         ok = writeStandIn(folder, f.name, f.writtenBytes) && ok;
     for (int n = 1; n <= copier::kDataFileCount; ++n)
         ok = writeStandIn(folder, copier::dataFileName(n), copier::kDataFileBytes) && ok;
-    for (const copier::CopiedFile& f : {copier::openPak, copier::printmonDat})
+    for (const copier::CopiedFile& f : {copier::kOpenPak, copier::kPrintmonDat})
         ok = writeStandIn(folder, f.name, f.writtenBytes) && ok;
     return ok ? 0 : 1;
 }

@@ -9,8 +9,8 @@
 #include "disk/tools/knowfile_commands.h"
 #include "disk/tools/knowpic/knowledge_picture.h"
 #include "disk/tools/knowtext/knowledge_text.h"
-#include "disk/tools/title/png_file.h"
 #include "game/knowledge/knowledge.h"
+#include "pc/hosts/shared/image.h"
 
 int drawCommand(const std::vector<std::string>& args) {
     std::string file, picture;
@@ -52,7 +52,7 @@ int drawCommand(const std::vector<std::string>& args) {
     if (png) {
         const disk::Raster r = disk::drawRaster(table, title);
         std::vector<std::uint8_t> row(static_cast<std::size_t>(r.width) * 4);
-        written = title::writePng(target, r.width, r.height, true, [&](int y) {
+        written = pc::writePng(target, r.width, r.height, pc::PngPixels::Rgba, [&](int y) {
             for (int x = 0; x < r.width; ++x) {
                 const std::uint8_t ink = r.pixels[static_cast<std::size_t>(y) * r.width + x];
                 for (int k = 0; k < 3; ++k) row[x * 4 + k] = r.palette[ink * 3 + k];
