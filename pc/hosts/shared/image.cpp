@@ -63,8 +63,9 @@ bool writePng(const std::string& path, int width, int height, PngPixels pixels,
     const bool written = writeRows(file, width, height, pixels, rowAt);
     const bool closed = std::fclose(file) == 0;
     if (written && closed) return true;
+    // What was begun goes; a device or a pipe (/dev/stdout) stays.
     std::error_code ignored;
-    std::filesystem::remove(path, ignored);
+    if (std::filesystem::is_regular_file(path, ignored)) std::filesystem::remove(path, ignored);
     return false;
 }
 

@@ -14,7 +14,7 @@ namespace pc {
 enum class PngPixels { Palette2, Palette8, Rgba };
 
 // Writes a `width` x `height` image; `rowAt(y)` gives row y, valid until the next call.
-// Returns false, and leaves no file, when the file cannot be written.
+// Returns false, and leaves no file begun, when the file cannot be written.
 bool writePng(const std::string& path, int width, int height, PngPixels pixels,
               const std::function<const std::uint8_t*(int)>& rowAt);
 
