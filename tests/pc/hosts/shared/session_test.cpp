@@ -18,6 +18,7 @@
 #include "pc/devices/video.h"
 #include "pc/hosts/headless/headless.h"
 #include "pc/hosts/shared/clock.h"
+#include "pc/hosts/shared/image.h"
 #include "pc/run.h"
 #include "tests/support/scratch_disk.h"
 
@@ -402,6 +403,13 @@ TEST(Screenshot, TheLastScreenInThePaletteColours) {
     EXPECT_TRUE(same(at(319, 1), pc::kPalette[2]));
     EXPECT_TRUE(same(at(5, 199), pc::kPalette[3]));
     EXPECT_TRUE(same(at(1, 0), pc::kPalette[0]));
+}
+
+// A device that refuses the bytes fails the write, and is not removed as a file begun would be.
+TEST(Screenshot, AFailedWriteToADeviceLeavesTheDevice) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    EXPECT_FALSE(pc::writeFramePng(pc::FrameBuffer{}, "/dev/full"));
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
 
 }  // namespace
