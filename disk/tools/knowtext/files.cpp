@@ -146,11 +146,11 @@ bool writeKnowledge(const game::KnowledgeBase& kb, const fs::path& path, std::st
 std::string buildTargetProblem(const fs::path& path, const fs::path& source) {
     const Place place = placeOf(path);
     std::error_code ec;
-    if (!fs::is_directory(place.disk.directory, ec)) return {};  // writeKnowledge says so
-    FolderDrive drive(place.disk);
+    if (!fs::is_directory(place.folder, ec)) return {};  // writeKnowledge says so
+    FolderDrive drive(pc::folderDisk(place.folder));
     pc::DosFoundFile found;
     if (pc::dosFindFirst(drive.machine, place.name, &found) != 0) return {};
-    const fs::path target = place.disk.directory / found.name;
+    const fs::path target = place.folder / found.name;
     struct stat made {
     }, text{};
     // A link is no knowledge file either, whatever it leads to: the save would replace the link

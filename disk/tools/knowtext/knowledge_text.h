@@ -115,7 +115,7 @@ std::string buildTargetProblem(const std::filesystem::path& path,
 
 // The longest file the game's reader can take: every byte of a thing, a feature or a link but
 // the two counts holds at least a byte of the knowledge pool.
-inline constexpr std::size_t kMostKnowledgeFileBytes = 2 + game::poolSize;
+inline constexpr std::size_t kMostKnowledgeFileBytes = 2 + game::kPoolSize;
 
 // Reads the file at `path` with the game's reader into `kb` (the pool is allocated here),
 // finding it as drive A finds names; `bytes`, when given, gets the file as it was read.

@@ -204,7 +204,7 @@ TEST(OfferSave, WorkFilesLeftByStoppedSavesAreRemovedAndAHeldOneIsLeftAlone) {
     // progress: on a folder, and on a memory disk, where an open file is held.
     const Bytes leftover(10, 7);
     ScratchDir dir;
-    for (int n = 0; n < game::saveWorkNames; ++n) dir.put(game::saveWorkName(n), leftover);
+    for (int n = 0; n < game::kSaveWorkNames; ++n) dir.put(game::saveWorkName(n), leftover);
     const int held = dir.hold(game::saveWorkName(0));
     const SaveRun save = offerSave("YES\nPASS\n\n", kBallAndBat, {dir.disk()});
     EXPECT_EQ(save.run.status, 0);

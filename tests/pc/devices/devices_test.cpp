@@ -411,7 +411,7 @@ TEST_F(DriveA, ProgramsFillingOneFloppyAtOnceStopAtItsSize) {
             if (pid == 0) {
                 qz_test::ScriptedHost childHost;
                 pc::Machine child{childHost};
-                child.drive.disks = {{folder, kBytes, "shared"}};
+                child.drive.disks = {pc::folderDisk(folder, kBytes)};
                 child.drive.current = 0;
                 const int h = pc::dosCreate(child, "F" + std::to_string(w));
                 while (h >= 0 && qz_test::dosWriteText(child, h, std::string(7, 'x')) == 7) {

@@ -568,7 +568,7 @@ bool holdsControls(const std::string& text) {
 TEST(TextHost, BytesFromOutsideReachTheTerminalOnlyAsText) {
     // The host's replies to a typed line, and the key script's errors, quote what they were
     // given: an escape sequence in it shows as text, not as a command to the terminal.
-    const std::vector<pc::Disk> disks = {pc::Disk{"/x/data", std::nullopt, "/x/data"}};
+    const std::vector<pc::Disk> disks = {pc::folderDisk("/x/data")};
     for (const char* line : {"/disk \x1b[2J", "/\x1b]0;owned\x07", "<\x1b[31m>", "x<DISK:5>\x9b"})
         EXPECT_FALSE(holdsControls(pc::parseInputLine(line, disks).problem)) << line;
 
