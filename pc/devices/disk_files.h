@@ -65,6 +65,8 @@ class DiskFiles {
     virtual const std::filesystem::path* folder() const { return nullptr; }
 };
 
+struct Disk;  // drive.h
+
 // The files of a host folder; with a capacity, a floppy of that many bytes: its free space is
 // the capacity less the bytes of its files, and a write stores nothing beyond it.
 std::shared_ptr<DiskFiles> folderFiles(std::filesystem::path directory,
@@ -72,10 +74,5 @@ std::shared_ptr<DiskFiles> folderFiles(std::filesystem::path directory,
 // A disk of those files, named after the folder (the path itself for a folder without a name).
 Disk folderDisk(std::filesystem::path directory,
                 std::optional<std::int64_t> capacity = std::nullopt);
-
-struct Disk;  // drive.h
-
-// The files of a disk of drive A: its own, or those of the host folder it names.
-std::shared_ptr<DiskFiles> filesOf(const Disk& disk);
 
 }  // namespace pc

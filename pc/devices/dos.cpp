@@ -9,10 +9,6 @@
 
 namespace pc {
 
-std::shared_ptr<DiskFiles> filesOf(const Disk& disk) {
-    return disk.files ? disk.files : folderFiles(disk.directory, disk.capacity);
-}
-
 namespace {
 
 char lower(char c) {

@@ -61,7 +61,8 @@ std::string SavedFiles::atWait(const Drive& drive) {
         if (d.writeProtected) continue;
         std::vector<std::string> saved;
         for (const auto& [changedDisk, name] : changed_)
-            if (changedDisk == disk && filesOf(d)->fileSize(name) >= 0) saved.push_back(name);
+            if (changedDisk == disk && d.files && d.files->fileSize(name) >= 0)
+                saved.push_back(name);
         if (saved.empty()) continue;
         out += "(saved " +
                (saved.size() <= kNamedFiles ? saved.front()

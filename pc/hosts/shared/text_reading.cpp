@@ -316,12 +316,11 @@ ScreenText readScreenText(const ScreenCells& cells) {
 void TextReader::typedKey(Key key) {
     knowsKeys_ = true;
     thoughtThisTurn_ = false;
-    constexpr std::uint8_t kBackspace = 8, kEnter = 13, kEsc = 27;
     if (key.code == kEnter) {
         enterTyped_ = true;
     } else if (key.code == kBackspace || key == Key{0, scan::kLeft}) {
         if (!keys_.empty()) keys_.pop_back();
-    } else if (key.code == kEsc) {
+    } else if (key.code == kEscape) {
         keys_.clear();
     } else if (key.code >= ' ' && key.code < 127) {
         keys_ += static_cast<char>(key.code);

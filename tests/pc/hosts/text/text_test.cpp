@@ -325,9 +325,8 @@ TEST(SpeakerReading, TonesBetweenWhichTheLightsChangeAreThinking) {
 
 TEST(DiskNotes, ARequestNamesTheDiskItAsksFor) {
     pc::Drive drive;
-    drive.disks = {pc::Disk{"/x/program", std::nullopt, "a"},
-                   pc::Disk{"/y/data-disk", std::nullopt, "b"},
-                   pc::Disk{"/z/spare", std::nullopt, "c"}};
+    drive.disks = {pc::Disk{nullptr, "program"}, pc::Disk{nullptr, "data-disk"},
+                   pc::Disk{nullptr, "spare"}};
     drive.disks[0].writeProtected = true;
     drive.disks[0].name = "Zorvane disk";
     const struct {
