@@ -104,9 +104,11 @@ void wakeHost() {
 }
 
 // Back from a stop: raw mode again, unless the process now runs in the background (after
-// `bg`), where the terminal is the shell's; it gets raw mode at its next `fg`.
+// `bg`), where the terminal is the shell's; it gets raw mode at its next `fg`. Both the stop
+// handler and SIGCONT's come here: only the first takes raw mode, as taking it again would
+// flush keys typed after the screen came back.
 void resume() {
-    if (inForeground()) applyRaw();
+    if (inForeground() && !state.active) applyRaw();
     wakeHost();
 }
 
