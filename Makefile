@@ -145,6 +145,7 @@ package: setup-package
 # the native build in $(BUILD).
 web: play-build
 	@scripts/setup.sh web
+	@$(call step,Building the icons' tool,$(BUILD)/make.log,cmake --build $(BUILD) -j$(JOBS) --target icongen)
 	@$(MAKE) --no-print-directory web-build
 
 web-build:

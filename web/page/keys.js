@@ -167,6 +167,15 @@ function takeTyping(typing) {
   }
 }
 
+// The system keyboard of a phone or tablet, which comes up for a text field in focus.
+export function openKeyboard() {
+  const typing = $('typing');
+  startSound();
+  resetTyping(typing);
+  typing.focus();
+  tell('The keyboard types into the game.');
+}
+
 export function setUpKeys() {
   document.addEventListener('keydown', (e) => {
     startSound();
@@ -198,10 +207,5 @@ export function setUpKeys() {
     if (!e.isComposing) takeTyping(typing);
   });
   typing.addEventListener('compositionend', () => takeTyping(typing));
-  $('keyboard').addEventListener('click', () => {
-    startSound();
-    resetTyping(typing);
-    typing.focus();
-    tell('The keyboard types into the game.');
-  });
+  $('keyboard').addEventListener('click', openKeyboard);
 }

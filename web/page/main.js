@@ -6,6 +6,8 @@ import { diskChanged, endDisks, importFiles, loadDataDisk, setUpDisks, showDrive
          whenSaved } from './disks.js';
 import { endKeys, nextEvent, pollEvent, setUpKeys, startKeys, typeText } from './keys.js';
 import { setUpLinks } from './links.js';
+import { keepOffline } from './offline.js';
+import { setUpPhone } from './phone.js';
 import { canRunProgram, startProgram } from './program.js';
 import { drawFrame, setUpScreen, toggleFullScreen } from './screen.js';
 import { say, setUpReading, startReading } from './reading.js';
@@ -44,6 +46,7 @@ const page = {
 
 async function start() {
   state.ended = null;
+  tell('');  // what the page said belongs to the run before
   startKeys();
   startReading();
   $('ended').hidden = true;
@@ -55,7 +58,8 @@ async function start() {
   const fromStorage = startDisks();
   const module = await startProgram(page, (what) =>
     tell(`The game stopped with an internal error: ${what}`, true));
-  loadDataDisk(module, fromStorage);
+  await loadDataDisk(module, fromStorage);
+  keepOffline();
 }
 
 setUpScreen(recallMuted);
@@ -65,6 +69,7 @@ setUpDisks();
 setUpWorkshop();
 setUpLinks();
 setUpReading();
+setUpPhone();
 
 const stage = $('stage');
 const onPanel = (e) => e.target instanceof Element && e.target.closest('[data-keys="page"]');

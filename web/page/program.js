@@ -11,13 +11,33 @@ export const program = () => current;
 
 export const canRunProgram = () => Boolean(window.WebAssembly && window.createQuizzatron);
 
+// The program's code, compiled once for the life of the page: a new run is the build the
+// page came with, even when a newer one has come into the browser's cache meanwhile.
+let compiled = null;
+
+function compileProgram() {
+  const code = fetch('quizzatron.wasm', { credentials: 'same-origin' });
+  if (!WebAssembly.compileStreaming) {
+    return code.then((response) => response.arrayBuffer()).then((bytes) => WebAssembly.compile(bytes));
+  }
+  return WebAssembly.compileStreaming(code).catch(() =>
+    fetch('quizzatron.wasm').then((response) => response.arrayBuffer())
+      .then((bytes) => WebAssembly.compile(bytes)));
+}
+
 // Starts the program; it calls `page` (pc/hosts/browser/page.cpp) while it runs.
 export async function startProgram(page, onAbort) {
+  compiled = compiled || compileProgram();
   current = await window.createQuizzatron({
     page: { ...page, diskFile },
     print: (text) => console.log(text),
     printErr: (text) => console.error(text),
     onAbort,
+    instantiateWasm(imports, receive) {
+      compiled.then(async (code) => receive(await WebAssembly.instantiate(code, imports), code))
+        .catch((error) => onAbort(String(error)));
+      return {};
+    },
   });
   return current;
 }
@@ -42,6 +62,19 @@ export function putFile(module, disk, name, bytes) {
   withBytes(module, encoded, (namePtr) => withBytes(module, bytes, (bytesPtr) =>
     module._qz_disk_put(disk, namePtr, encoded.length, bytesPtr, bytes.length)));
 }
+
+export function eraseFile(module, disk, name) {
+  const encoded = encoder.encode(name);
+  withBytes(module, encoded, (namePtr) => module._qz_disk_erase(disk, namePtr, encoded.length));
+}
+
+// The names of the files the program changed on the disk since the last call.
+export function takeChanges(module, disk) {
+  return module.UTF8ToString(module._qz_disk_changes(disk)).split('/').slice(0, -1);
+}
+
+// The bytes the disk holds in all, or -1 when it cannot tell.
+export const diskSize = (module, disk) => module._qz_disk_size(disk);
 
 // The disk's files as the program has them: [{name, bytes}].
 export function readFiles(module, disk) {

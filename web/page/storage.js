@@ -7,11 +7,14 @@ const STORE = 'FILE_DATA';
 const STORE_VERSION = 21;
 const FILE_MODE = 0o100666;  // what a record says of its file: a plain file
 
-// The database, opened once for the page.
+// The database, opened once for the page (again after a failure).
 let storage = null;
-// What it holds: each file's bytes and the time they were stored, by name.
+// What it holds as far as this tab knows: each file's bytes and the time they were stored.
 let stored = new Map();
 const filePath = (name) => `${DATA_DISK}/${name}`;
+// The tabs of this page in one browser tell each other of the files they stored.
+const CHANNEL = 'quizzatron-data-disk';
+const channel = window.BroadcastChannel ? new BroadcastChannel(CHANNEL) : null;
 
 export function sameBytes(a, b) {
   if (a.length !== b.length) return false;
@@ -45,6 +48,16 @@ function openStorage() {
   });
 }
 
+function database() {
+  if (!storage) {
+    storage = openStorage();
+    storage.catch(() => {
+      storage = null;  // tried again next time
+    });
+  }
+  return storage;
+}
+
 function finished(transaction) {
   return new Promise((resolve, reject) => {
     transaction.oncomplete = () => resolve();
@@ -55,8 +68,7 @@ function finished(transaction) {
 
 // The stored files by name, each {bytes, time}.
 export async function readStorage() {
-  storage = storage || openStorage();
-  const db = await storage;
+  const db = await database();
   const files = new Map();
   const transaction = db.transaction([STORE], 'readonly');
   const cursor = transaction.objectStore(STORE).openCursor();
@@ -77,31 +89,38 @@ export async function readStorage() {
   return files;
 }
 
-// What the program's disk starts from: the files read, or none where storage failed.
+// What the store holds, as last read.
 export function startFrom(files) {
   stored = files;
 }
 
-// Stores the files that changed since the last time and forgets the ones no longer there.
-export async function storeFiles(files) {
-  const db = await storage;
+// Stores the files the player changed, `changes` by name: the bytes, or null for a file no
+// longer there. Each is written whatever the store holds now, as another tab may have
+// stored the file since; the other tabs are told.
+export async function storeChanges(changes) {
+  const db = await database();
   const transaction = db.transaction([STORE], 'readwrite');
   const store = transaction.objectStore(STORE);
-  const now = new Map();
-  for (const file of files) {
-    const before = stored.get(file.name);
-    if (before && sameBytes(before.bytes, file.bytes)) {
-      now.set(file.name, before);
-      continue;
+  const time = Date.now();
+  for (const [name, bytes] of changes) {
+    if (bytes) {
+      store.put({ timestamp: new Date(time), mode: FILE_MODE, contents: bytes }, filePath(name));
+    } else {
+      store.delete(filePath(name));
     }
-    const kept = { bytes: file.bytes, time: file.time };
-    store.put({ timestamp: new Date(kept.time), mode: FILE_MODE, contents: kept.bytes },
-              filePath(file.name));
-    now.set(file.name, kept);
-  }
-  for (const name of stored.keys()) {
-    if (!now.has(name)) store.delete(filePath(name));
   }
   await finished(transaction);
-  stored = now;
+  for (const [name, bytes] of changes) {
+    if (bytes) {
+      stored.set(name, { bytes, time });
+    } else {
+      stored.delete(name);
+    }
+  }
+  if (channel) channel.postMessage({ names: [...changes.keys()] });
+}
+
+// `listener` runs when another tab has stored files.
+export function onStoredElsewhere(listener) {
+  if (channel) channel.addEventListener('message', () => listener());
 }

@@ -9,9 +9,11 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pc/devices/drive.h"
@@ -47,6 +49,51 @@ std::shared_ptr<MemoryDisk> makeProgramDisk() {
 // Made before the program starts, so that the page may fill the data disk at any time.
 const std::array<std::shared_ptr<MemoryDisk>, 2> pageDisks{makeProgramDisk(),
                                                            std::make_shared<MemoryDisk>()};
+
+// A page disk as the program sees it, keeping the names of the files the program changed:
+// the page stores those (a save of the same bytes included) and no others, so that it never
+// writes back a file that another tab of the browser changed meanwhile.
+class WatchedFiles final : public DiskFiles {
+  public:
+    explicit WatchedFiles(std::shared_ptr<MemoryDisk> files) : files_(std::move(files)) {}
+
+    // The names changed since the last call, forgotten by it.
+    std::set<std::string> takeChanges() { return std::exchange(changes_, {}); }
+
+    bool ready() const override { return files_->ready(); }
+    bool writeProtected() const override { return files_->writeProtected(); }
+    std::vector<std::string> names() override { return files_->names(); }
+    std::int64_t fileSize(std::string_view name) override { return files_->fileSize(name); }
+    OpenedFile open(std::string_view name, OpenMode mode) override {
+        if (mode != OpenMode::Read) changes_.emplace(name);
+        return files_->open(name, mode);
+    }
+    OpenedFile create(std::string_view name) override {
+        changes_.emplace(name);
+        return files_->create(name);
+    }
+    OpenedFile createNew(std::string_view name) override {
+        changes_.emplace(name);
+        return files_->createNew(name);
+    }
+    int remove(std::string_view name) override {
+        changes_.emplace(name);
+        return files_->remove(name);
+    }
+    int rename(std::string_view from, std::string_view to) override {
+        changes_.emplace(from);
+        changes_.emplace(to);
+        return files_->rename(from, to);
+    }
+    std::int64_t freeBytes() override { return files_->freeBytes(); }
+
+  private:
+    std::shared_ptr<MemoryDisk> files_;
+    std::set<std::string> changes_;
+};
+
+const std::array<std::shared_ptr<WatchedFiles>, 2> watchedDisks{
+    std::make_shared<WatchedFiles>(pageDisks[0]), std::make_shared<WatchedFiles>(pageDisks[1])};
 
 // How the program takes files that the person imports onto the data disk.
 DiskImport programImport;
@@ -196,9 +243,8 @@ int hostMain(const ProgramInfo& info, const Program& program, int, char**) {
     Settings settings;
     settings.display = DisplayKind::Browser;
     const ProgramDisks names;
-    Disk programDisk = memoryDisk(pageDisks[0], names.programDiskName);
-    programDisk.writeProtected = true;
-    settings.disks = {std::move(programDisk), memoryDisk(pageDisks[1], names.dataDiskName)};
+    Disk programDisk{watchedDisks[0], names.programDiskName, true};
+    settings.disks = {std::move(programDisk), Disk{watchedDisks[1], names.dataDiskName}};
     int status = kExitInternalError;
     try {
         status = runProgram(settings, program);
@@ -227,6 +273,32 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* qz_plain_text(const char* utf8, int 
     static std::string plain;
     plain = pc::plainText(std::string_view(utf8, static_cast<std::size_t>(length)));
     return plain.c_str();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void qz_disk_erase(int index, const char* name, int nameLength) {
+    if (pc::MemoryDisk* disk = pc::pageDisk(index))
+        disk->erase(std::string_view(name, static_cast<std::size_t>(nameLength)));
+}
+
+// The bytes the disk holds in all, its files' and its free space, or -1 when it cannot tell.
+extern "C" EMSCRIPTEN_KEEPALIVE double qz_disk_size(int index) {
+    pc::MemoryDisk* disk = pc::pageDisk(index);
+    if (!disk) return -1;
+    const std::int64_t free = disk->freeBytes();
+    if (free < 0) return -1;
+    std::int64_t size = free;
+    for (const std::string& name : disk->names()) size += disk->fileSize(name);
+    return static_cast<double>(size);
+}
+
+// The names of the files the program changed on the disk since the page last asked (created,
+// written, renamed or deleted), each ended by a '/', which no DOS name holds.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* qz_disk_changes(int index) {
+    static std::string names;
+    names.clear();
+    if (index < 0 || index >= static_cast<int>(pc::watchedDisks.size())) return "";
+    for (const std::string& name : pc::watchedDisks[index]->takeChanges()) names += name + '/';
+    return names.c_str();
 }
 
 // Hands the page every file of the disk, one call of its diskFile each.

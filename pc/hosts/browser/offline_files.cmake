@@ -1,0 +1,28 @@
+# Writes the page's service worker from its template (cmake -DWEB_DIR=FOLDER
+# -DTEMPLATE=service-worker.js.in -P offline_files.cmake): every file of the page's folder
+# with its SHA-256, and the build's name, a digest of that list, so that each build of the
+# folder is a service worker and a cache of its own.
+file(GLOB_RECURSE _files LIST_DIRECTORIES false RELATIVE ${WEB_DIR} ${WEB_DIR}/*)
+list(REMOVE_ITEM _files service-worker.js)
+list(SORT _files)
+set(_list "")
+set(_all "")
+foreach(_file ${_files})
+  file(SHA256 ${WEB_DIR}/${_file} _sum)
+  string(APPEND _list "\n  [\"${_file}\", \"${_sum}\"],")
+  string(APPEND _all "${_file} ${_sum}\n")
+endforeach()
+string(SHA256 _build "${_all}")
+string(SUBSTRING ${_build} 0 16 _build)
+file(READ ${TEMPLATE} _worker)
+string(REPLACE "@QZ_BUILD@" ${_build} _worker "${_worker}")
+string(REPLACE "/* @QZ_FILES@ */" "${_list}\n" _worker "${_worker}")
+set(_out ${WEB_DIR}/service-worker.js)
+if(EXISTS ${_out})
+  file(READ ${_out} _before)
+  if(_before STREQUAL _worker)
+    return()
+  endif()
+endif()
+file(WRITE ${_out}.new "${_worker}")
+file(RENAME ${_out}.new ${_out})
