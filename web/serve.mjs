@@ -38,8 +38,9 @@ export function serve(folder, port = 0) {
       };
       let sent = body;
       if (/\bgzip\b/.test(request.headers['accept-encoding'] || '')) {
-        if (!zipped.has(file) || zipped.get(file).from !== body.length) {
-          zipped.set(file, { from: body.length, bytes: gzipSync(body, { level: 9 }) });
+        // A file rebuilt meanwhile is zipped again, even at its old length.
+        if (!zipped.has(file) || !zipped.get(file).from.equals(body)) {
+          zipped.set(file, { from: body, bytes: gzipSync(body, { level: 9 }) });
         }
         sent = zipped.get(file).bytes;
         headers['Content-Encoding'] = 'gzip';

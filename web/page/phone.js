@@ -9,8 +9,14 @@ export function setUpPhone() {
   menu.addEventListener('click', () => {
     menu.setAttribute('aria-expanded', String(bar.classList.toggle('open')));
   });
-  $('screen').addEventListener('pointerup', (e) => {
-    if (e.pointerType === 'touch' || e.pointerType === 'pen') openKeyboard();
+  // At the click, which comes after the tap has put the focus on the picture.
+  let touched = false;
+  const screen = $('screen');
+  screen.addEventListener('pointerdown', (e) => {
+    touched = e.pointerType === 'touch' || e.pointerType === 'pen';
+  });
+  screen.addEventListener('click', () => {
+    if (touched) openKeyboard();
   });
 
   // Where the browser does not make the page smaller for its keyboard, the page fits the

@@ -10,13 +10,11 @@ import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import test from 'node:test';
 
-import { Player, accessibilityViolations, differences, nativeFrame, nativeSpeech, openBrowser,
+import { LIGHT_PANELS, Player, accessibilityViolations, differences, nativeFrame, nativeSpeech, openBrowser,
          serve, shownFrame, spokenLines } from './harness.mjs';
 
 const env = process.env;
 const work = env.QZ_WORK;
-const LIGHT_PANELS = [{ x: 32, y: 85, width: 80, height: 23 },
-                      { x: 208, y: 85, width: 80, height: 23 }];
 
 // Text pasted onto the picture, typed by the next waits.
 async function paste(page, player, text) {

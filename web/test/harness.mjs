@@ -12,26 +12,40 @@ export { serve } from '../serve.mjs';
 
 export const FRAME_WIDTH = 320;
 export const FRAME_HEIGHT = 200;
+// Where the page's picture may differ from the native game's: the light panels, whose
+// colours come from the real clock.
+export const LIGHT_PANELS = [{ x: 32, y: 85, width: 80, height: 23 },
+                             { x: 208, y: 85, width: 80, height: 23 }];
 // The mode-4 palette: black, light cyan, light magenta, white.
 export const PALETTE = [[0x00, 0x00, 0x00], [0x55, 0xFF, 0xFF], [0xFF, 0x55, 0xFF],
                         [0xFF, 0xFF, 0xFF]];
 
-// Chromium with a profile of its own (kept between launches when `profile` is given), on a
-// machine whose network is closed.
-export async function openBrowser({ work, executablePath, profile, args = [] }) {
+// Chromium (or Firefox, `kind` 'firefox', through WebDriver BiDi) with a profile of its own
+// (kept between launches when `profile` is given), on a machine whose network is closed.
+export async function openBrowser({ work, executablePath, profile, args = [], kind = 'chromium' }) {
   const puppeteer = createRequire(join(work, 'package.json'))('puppeteer-core');
   const ownProfile = !profile;
-  const userDataDir = profile || mkdtempSync(join(tmpdir(), 'quizzatron-chromium-'));
-  const flags = [
-    `--user-data-dir=${userDataDir}`, '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-quic',
-    '--autoplay-policy=no-user-gesture-required', '--mute-audio', ...args,
-  ];
-  // Chromium's sandbox refuses to run as root.
-  if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
-  const browser = await puppeteer.launch({ executablePath, headless: true, args: flags });
+  const userDataDir = profile || mkdtempSync(join(tmpdir(), `quizzatron-${kind}-`));
+  let browser;
+  if (kind === 'firefox') {
+    browser = await puppeteer.launch({
+      browser: 'firefox', executablePath, headless: true, userDataDir, args,
+      extraPrefsFirefox: { 'media.autoplay.default': 0, 'media.volume_scale': '0.0',
+                           'dom.disable_beforeunload': false },
+    });
+  } else {
+    const flags = [
+      `--user-data-dir=${userDataDir}`, '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-quic',
+      '--autoplay-policy=no-user-gesture-required', '--mute-audio', ...args,
+    ];
+    // Chromium's sandbox refuses to run as root.
+    if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
+    browser = await puppeteer.launch({ executablePath, headless: true, args: flags });
+  }
   return {
     browser,
+    kind,
     profile: userDataDir,
     async close() {
       await browser.close();
