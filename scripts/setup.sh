@@ -9,7 +9,7 @@
 #   scripts/setup.sh test      and the test and benchmark libraries, the validators of the
 #                              desktop entry and metainfo, Xvfb; where the distribution has
 #                              them, clang for fuzzing and what the browser edition's test
-#                              needs
+#                              needs (chromium, and firefox-esr for its second run)
 set -euo pipefail
 
 goal=${1:-test}
@@ -30,7 +30,7 @@ case "$goal" in
         ;;
     test)
         required=("${play[@]}" "${package[@]}" "${test[@]}")
-        optional=(clang libclang-rt-14-dev xdotool "${web[@]}" npm chromium)
+        optional=(clang libclang-rt-14-dev xdotool "${web[@]}" npm chromium firefox-esr)
         ;;
     *)
         echo "usage: scripts/setup.sh play|package|web|test" >&2

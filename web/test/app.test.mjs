@@ -255,6 +255,7 @@ test('a phone is a first-class screen', async (t) => {
   if (touch) {
     await picture.tap();
   } else {
+    await page.click('#menu-button');
     await page.click('#keyboard');
   }
   assert.equal(await page.evaluate(() => document.activeElement.id), 'typing');
