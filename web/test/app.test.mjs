@@ -94,6 +94,14 @@ async function save(page, password) {
   await page.waitForFunction(() => window.quizzatronPage.dataDisk !== 'saving');
 }
 
+// QUIT, from a game, with the program disk put back; the page offers to start again.
+async function quit(page) {
+  await page.player.type('QUIT\nY\nN\nQUIT\n');
+  if (await page.evaluate(() => window.quizzatronPage.drive) !== 0) await disk(page, 0);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.quizzatronPage.ended === 0);
+}
+
 test('after one visit the page is installable, and opens and plays with no network',
      async (t) => {
   const { server, url } = await served(t);
@@ -365,9 +373,23 @@ test('a store that fails is tried again, and the page warns before it is closed'
   await save(page, 'ZOO2');
   assert.deepEqual(await shownState(), { disk: 'saved', button: false });
   assert.match(await says(page), /saved in this browser again/);
-  const stored = await storedFiles(page);
+  let stored = await storedFiles(page);
   assert.deepEqual(Object.keys(stored).sort(), ['PETS', 'ZOO', 'ZOO2']);
   assert.equal(stored.ZOO, stored.ZOO2);
+
+  // A save not stored when the program ends is on the data disk of its next run.
+  await breakStore();
+  await save(page, 'LAST');
+  await quit(page);
+  await page.click('#restart');
+  await page.player.settled();
+  await page.waitForFunction(() => window.quizzatronPage.dataDisk === 'unsaved');
+  assert.deepEqual(await savedList(page), ['LAST', 'PETS', 'ZOO', 'ZOO2']);
+  await mendStore();
+  await page.click('#save-again');
+  await page.waitForFunction(() => window.quizzatronPage.dataDisk === 'saved');
+  stored = await storedFiles(page);
+  assert.equal(stored.LAST, stored.ZOO);
   assert.deepEqual(page.problems, []);
 });
 
@@ -391,7 +413,7 @@ test('imports that cannot hurt', async (t) => {
   writeFileSync(join(uploads, 'HUGE'), Buffer.alloc(12 * 1024 * 1024, 1));
   assert.match(await upload(['HUGE']),
                /^HUGE is not put on the data disk: it is 12582912 bytes, and the whole data disk holds 368640\.$/);
-  await page.player.type('\nNEW\n');  // the game plays on
+  await page.player.type('\nNEW\nCAT\nIT HAS FUR\n');  // the game plays on
   assert.equal(await page.evaluate(() => window.quizzatronPage.ended), null);
 
   writeFileSync(join(uploads, ' CATS'), game);
@@ -408,6 +430,13 @@ test('imports that cannot hurt', async (t) => {
   assert.ok(summary.length < 300, summary);
   assert.match(summary, /^Of 1000 files, 5 are on the data disk \(G0, G1, G2 and 2 more\); 995 are not put on it: 995 as a game's file is named by its password/);
   await page.waitForFunction(() => window.quizzatronPage.dataDisk === 'saved');
-  assert.deepEqual(Object.keys(await storedFiles(page)).sort(), [' CATS', 'G0', 'G1', 'G2', 'G3', 'G4']);
+  assert.deepEqual(Object.keys(await storedFiles(page)).sort(),
+                   [' CATS', 'G0', 'G1', 'G2', 'G3', 'G4']);
+
+  // The next run starts with nothing said.
+  await quit(page);
+  await page.click('#restart');
+  await page.player.settled();
+  assert.equal(await says(page), '');
   assert.deepEqual(page.problems, []);
 });
