@@ -4,6 +4,7 @@
 import { createServer } from 'node:http';
 import { readFile, realpath } from 'node:fs/promises';
 import { realpathSync } from 'node:fs';
+import { createHash } from 'node:crypto';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 import { gzipSync } from 'node:zlib';
 
@@ -32,17 +33,27 @@ export function serve(folder, port = 0) {
       const real = await realpath(file);
       if (real !== root && !real.startsWith(root + sep)) throw new Error('outside the folder');
       const body = await readFile(real);
+      // A file rebuilt meanwhile is zipped again, even at its old length.
+      if (!zipped.has(file) || !zipped.get(file).from.equals(body)) {
+        const tag = `"${createHash('sha256').update(body).digest('hex').slice(0, 32)}"`;
+        zipped.set(file, { from: body, bytes: gzipSync(body, { level: 9 }), tag });
+      }
+      const known = zipped.get(file);
+      // The browser asks again each time (no-cache) and a file it has is not sent again: the
+      // service worker's check of a build costs a request a file.
       const headers = {
         'Content-Type': TYPES[extname(file)] || 'application/octet-stream',
         'Cache-Control': 'no-cache',
+        ETag: known.tag,
       };
+      if (request.headers['if-none-match'] === known.tag) {
+        response.writeHead(304, headers);
+        response.end();
+        return;
+      }
       let sent = body;
       if (/\bgzip\b/.test(request.headers['accept-encoding'] || '')) {
-        // A file rebuilt meanwhile is zipped again, even at its old length.
-        if (!zipped.has(file) || !zipped.get(file).from.equals(body)) {
-          zipped.set(file, { from: body, bytes: gzipSync(body, { level: 9 }) });
-        }
-        sent = zipped.get(file).bytes;
+        sent = known.bytes;
         headers['Content-Encoding'] = 'gzip';
       }
       headers['Content-Length'] = sent.length;

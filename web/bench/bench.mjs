@@ -45,6 +45,7 @@ try {
   for (let load = 0; load < 11; ++load) {
     const page = await chromium.browser.newPage();
     await page.setCacheEnabled(false);
+    await page.setBypassServiceWorker(true);  // the network's figure, not the worker's cache
     if (load === 0) {
       page.on('request', (request) => {
         const path = new URL(request.url()).pathname.slice(1);
