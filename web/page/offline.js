@@ -1,7 +1,7 @@
 // The page's files kept in the browser by its service worker (service-worker.js, which the
 // build writes with the list of the build's files), so that the page opens and plays with no
 // network. A new build is fetched whole in the background and taken up at the next visit.
-import { tell } from './state.js';
+import { $, tell } from './state.js';
 
 let registered = false;
 
@@ -17,7 +17,10 @@ export async function keepOffline() {
   }
   const takeUp = (worker) => {
     worker.postMessage('take-up');
-    tell('A new edition of the page is ready: it opens when the page is loaded again.');
+    // A warning on the status line stays there.
+    if (!$('status').classList.contains('trouble')) {
+      tell('A new edition of the page is ready: it opens when the page is loaded again.');
+    }
   };
   const whenInstalled = (worker) => {
     worker.addEventListener('statechange', () => {
