@@ -1,6 +1,7 @@
 // The page's files kept in the browser by its service worker (service-worker.js, which the
 // build writes with the list of the build's files), so that the page opens and plays with no
-// network. A new build is fetched whole in the background and taken up at the next visit.
+// network. A new build is fetched whole in the background and taken up at the next visit;
+// until then this page keeps to its own build.
 import { $, tell } from './state.js';
 
 let registered = false;
@@ -30,5 +31,6 @@ export async function keepOffline() {
   if (registration.waiting && navigator.serviceWorker.controller) takeUp(registration.waiting);
   if (registration.installing) whenInstalled(registration.installing);
   registration.addEventListener('updatefound', () => whenInstalled(registration.installing));
+  if (navigator.serviceWorker.controller) navigator.serviceWorker.controller.postMessage('opened');
   registration.update().catch(() => {});  // offline: the build in the cache stays
 }

@@ -48,6 +48,10 @@ async function opened(browser, url, viewport) {
   return page;
 }
 
+// A narrow screen whose picture is 1600 x 1200, 5 x 6 pixels a frame pixel: the picture as
+// it compares with the native game's.
+const WHOLE_BLOCKS = { width: 320, height: 568, deviceScaleFactor: 5 };
+
 const says = (page) => page.$eval('#status', (line) => line.textContent);
 
 async function disk(page, index) {
@@ -106,7 +110,7 @@ test('after one visit the page is installable, and opens and plays with no netwo
      async (t) => {
   const { server, url } = await served(t);
   const browser = await launch(t);
-  const page = await opened(browser, url);
+  const page = await opened(browser, url, WHOLE_BLOCKS);
   await offlineReady(page);
   if (isChromium) {
     const cdp = await page.createCDPSession();
@@ -136,7 +140,15 @@ const editions = (page) => page.evaluate(() => [
   document.querySelector('meta[name="edition"]')?.content ?? '1',
   String(window.quizzatronEdition ?? 1), String(window.quizzatronProgramEdition ?? 1)]);
 
-const cacheNames = (page) => page.evaluate(() => caches.keys());
+// The edition of the workshop's module, which a page loads only when it needs it.
+async function workshopEdition(page) {
+  await page.addScriptTag({ url: 'workshop.js' });
+  return page.evaluate(() => String(window.quizzatronWorkshopEdition ?? 1));
+}
+
+// The builds' caches.
+const cacheNames = (page) => page.evaluate(async () =>
+  (await caches.keys()).filter((name) => name !== 'quizzatron-pages'));
 
 test('a new build served over the old one is taken up whole after a reload', async (t) => {
   rmSync(run, { recursive: true, force: true });
@@ -149,6 +161,7 @@ test('a new build served over the old one is taken up whole after a reload', asy
     .replace('<title>', '<meta name="edition" content="2">\n<title>'));
   appendFileSync(join(next, 'page', 'state.js'), 'window.quizzatronEdition = 2;\n');
   appendFileSync(join(next, 'quizzatron.js'), ';window.quizzatronProgramEdition = 2;\n');
+  appendFileSync(join(next, 'workshop.js'), ';window.quizzatronWorkshopEdition = 2;\n');
   execFileSync('cmake', [`-DWEB_DIR=${next}`,
                          `-DTEMPLATE=${join(project, 'web', 'service-worker.js.in')}`,
                          '-P', join(project, 'pc', 'hosts', 'browser', 'offline_files.cmake')]);
@@ -164,7 +177,7 @@ test('a new build served over the old one is taken up whole after a reload', asy
   assert.equal(first.length, 1);
 
   // Halfway through the copy: the new worker and page, the old program.
-  for (const file of ['service-worker.js', 'index.html', 'page/state.js']) {
+  for (const file of ['service-worker.js', 'index.html', 'page/state.js', 'workshop.js']) {
     cpSync(join(next, file), join(folder, file));
   }
   for (let reloads = 0; reloads < 2; ++reloads) {
@@ -185,13 +198,16 @@ test('a new build served over the old one is taken up whole after a reload', asy
   await page.player.settled();
   await page.waitForFunction(() => document.getElementById('status').textContent
     .includes('new edition'), { timeout: 30000 });
+  // The new build has taken over, but a file this page loads now is still of its own.
   assert.deepEqual(await editions(page), ['1', '1', '1']);
+  assert.equal(await workshopEdition(page), '1');
   await page.reload();
   await page.player.settled();
   assert.deepEqual(await editions(page), ['2', '2', '2'], 'the new build, whole');
+  assert.equal(await workshopEdition(page), '2');
+  await page.waitForFunction(async () => (await caches.keys()).length === 2);  // and the pages'
   const now = await cacheNames(page);
-  assert.equal(now.length, 1);
-  assert.notDeepEqual(now, first);
+  assert.ok(!now.includes(first[0]), 'the old build is dropped');
   await page.player.type('\n');
   assert.deepEqual(page.problems, []);
 });
@@ -216,6 +232,9 @@ const layoutOf = (page) => page.evaluate(() => {
     overflow: document.documentElement.scrollWidth - innerWidth,
     statusCut: status.scrollWidth - status.clientWidth,
     saves: document.getElementById('saves').getBoundingClientRect().width,
+    stage: document.getElementById('stage').getBoundingClientRect().toJSON(),
+    app: [document.getElementById('app').scrollHeight, document.getElementById('app').clientHeight,
+          document.getElementById('app').clientWidth],
   };
 });
 
@@ -223,8 +242,8 @@ test('a phone is a first-class screen', async (t) => {
   const { url } = await served(t);
   const browser = await launch(t);
   const touch = isChromium;  // WebDriver BiDi has no touch screen to emulate
-  const phone = (width, height, scale = 2) => ({ width, height, deviceScaleFactor: scale,
-                                                 isMobile: touch, hasTouch: touch });
+  const phone = (width, height) => ({ width, height, deviceScaleFactor: 2, isMobile: touch,
+                                      hasTouch: touch });
   const page = await opened(browser, url, phone(390, 844));
   await page.player.type('\n');
   await page.evaluate(() => {
@@ -245,7 +264,9 @@ test('a phone is a first-class screen', async (t) => {
       const shown = await layoutOf(page);
       assert.ok(shown.picture.top <= 60, `${at}: the picture at ${shown.picture.top}`);
       assert.ok(Math.abs(shown.picture.width * 3 - shown.picture.height * 4) <= 4, `${at}: 4:3`);
-      if (width < height) assert.ok(shown.picture.width >= width - 1, `${at}: full width`);
+      if (width < height) {
+        assert.ok(shown.picture.width >= width - 1, `${at}: full width, ${JSON.stringify(shown)}`);
+      }
       assert.ok(shown.picture.bottom <= height + 1, `${at}: the whole picture in view`);
       assert.deepEqual(await smallControls(page), [], `${at}: controls too small`);
       assert.ok(shown.overflow <= 0 && shown.statusCut <= 0, `${at}: nothing cut at the side`);
@@ -285,7 +306,7 @@ test('a phone is a first-class screen', async (t) => {
     }
     await page.player.settled(before);
   }
-  await page.setViewport(phone(320, 568, 5));  // 1600 x 1200, whole blocks, to compare
+  await page.setViewport({ ...WHOLE_BLOCKS, isMobile: touch, hasTouch: touch });
   const native = nativeFrame({ native: env.QZ_NATIVE, disks: [`${env.QZ_DISK},ro`],
                                keys: '\nNEW\n', work: join(run, 'native') });
   const found = differences((await shownFrame(page)).frame, native, LIGHT_PANELS);
