@@ -76,6 +76,10 @@ class WatchedFiles final : public DiskFiles {
         changes_.emplace(name);
         return files_->createNew(name);
     }
+    int removeStale(std::string_view name) override {
+        changes_.emplace(name);
+        return files_->removeStale(name);
+    }
     int remove(std::string_view name) override {
         changes_.emplace(name);
         return files_->remove(name);
