@@ -10,8 +10,8 @@ import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import test from 'node:test';
 
-import { LIGHT_PANELS, Player, accessibilityViolations, differences, nativeFrame, nativeSpeech, openBrowser,
-         serve, shownFrame, spokenLines } from './harness.mjs';
+import { LIGHT_PANELS, Player, accessibilityViolations, differences, nativeFrame, nativeSpeech,
+         openBrowser, serve, shownFrame, spokenLines } from './harness.mjs';
 
 const env = process.env;
 const work = env.QZ_WORK;

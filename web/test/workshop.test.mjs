@@ -7,12 +7,11 @@ import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import test from 'node:test';
 
-import { Player, differences, nativeFrame, openBrowser, serve, shownFrame } from './harness.mjs';
+import { LIGHT_PANELS, Player, differences, nativeFrame, openBrowser, serve,
+         shownFrame } from './harness.mjs';
 
 const env = process.env;
 const work = env.QZ_WORK;
-const LIGHT_PANELS = [{ x: 32, y: 85, width: 80, height: 23 },
-                      { x: 208, y: 85, width: 80, height: 23 }];
 
 // Three things whose first question is the same, so that the robot's first question does not
 // depend on its random choice; line 3 lacks its question mark.
