@@ -468,6 +468,8 @@ test('the page has no WCAG 2.1 A or AA violations, on a desktop and a phone',
   await resized(page, { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true,
                         hasTouch: true });
   await check('the Text view on a phone');
+  await page.click('#menu-button');  // a phone's menu holds the view's button
+  await check('the menu on a phone');
   await page.click('#text-view');
   await check('the picture on a phone');
   // Every control has a name and the hidden typing field is out of the Tab order.
