@@ -65,33 +65,25 @@ class WatchedFiles final : public DiskFiles {
     std::vector<std::string> names() override { return files_->names(); }
     std::int64_t fileSize(std::string_view name) override { return files_->fileSize(name); }
     OpenedFile open(std::string_view name, OpenMode mode) override {
-        if (mode != OpenMode::Read) changes_.emplace(name);
-        return files_->open(name, mode);
+        return files_->open(mode == OpenMode::Read ? name : changed(name), mode);
     }
-    OpenedFile create(std::string_view name) override {
-        changes_.emplace(name);
-        return files_->create(name);
-    }
+    OpenedFile create(std::string_view name) override { return files_->create(changed(name)); }
     OpenedFile createNew(std::string_view name) override {
-        changes_.emplace(name);
-        return files_->createNew(name);
+        return files_->createNew(changed(name));
     }
-    int removeStale(std::string_view name) override {
-        changes_.emplace(name);
-        return files_->removeStale(name);
-    }
-    int remove(std::string_view name) override {
-        changes_.emplace(name);
-        return files_->remove(name);
-    }
+    int removeStale(std::string_view name) override { return files_->removeStale(changed(name)); }
+    int remove(std::string_view name) override { return files_->remove(changed(name)); }
     int rename(std::string_view from, std::string_view to) override {
-        changes_.emplace(from);
-        changes_.emplace(to);
-        return files_->rename(from, to);
+        return files_->rename(changed(from), changed(to));
     }
     std::int64_t freeBytes() override { return files_->freeBytes(); }
 
   private:
+    std::string_view changed(std::string_view name) {
+        changes_.emplace(name);
+        return name;
+    }
+
     std::shared_ptr<MemoryDisk> files_;
     std::set<std::string> changes_;
 };
