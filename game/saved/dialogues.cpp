@@ -14,19 +14,6 @@ constexpr const char* kPasswordQuestion =
     "PASSWORD.";
 constexpr const char* kPasswordReserved =
     "THAT PASSWORD IS RESERVED FOR QUIRKO'S SPECIAL GAME.  PLEASE TYPE IN A NEW PASSWORD.";
-constexpr std::string_view kReservedPassword = "GAMES";
-
-// Whether the file a password names is the built-in game's: as the drive names files, its
-// first 8 characters without their trailing blanks, ignoring case.
-bool namesReservedGame(std::string_view password) {
-    password = password.substr(0, kPasswordLength);
-    while (!password.empty() && password.back() == ' ') password.remove_suffix(1);
-    if (password.size() != kReservedPassword.size()) return false;
-    for (std::size_t i = 0; i < password.size(); ++i)
-        if (toUpperChar(password[i]) != kReservedPassword[i]) return false;
-    return true;
-}
-
 void waitForEnter(Screen& s) {
     while (!waitEnterOrEscape(s)) {
     }

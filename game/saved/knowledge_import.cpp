@@ -11,6 +11,8 @@ namespace game {
 
 namespace {
 
+constexpr std::string_view kReservedPassword = "GAMES";
+
 bool isTypedText(TextView text) {
     const std::string_view chars = text.view();
     if (chars.empty()) return false;
@@ -48,6 +50,15 @@ const char* gameFileProblem(std::span<const std::uint8_t> bytes) {
     return gameProblem(kb);
 }
 
+bool namesReservedGame(std::string_view password) {
+    password = password.substr(0, kPasswordLength);
+    while (!password.empty() && password.back() == ' ') password.remove_suffix(1);
+    if (password.size() != kReservedPassword.size()) return false;
+    for (std::size_t i = 0; i < password.size(); ++i)
+        if (toUpperChar(password[i]) != kReservedPassword[i]) return false;
+    return true;
+}
+
 std::optional<std::string> importName(std::string_view fileName) {
     while (!fileName.empty() && fileName.back() == ' ') fileName.remove_suffix(1);
     if (fileName.empty() || fileName.size() > kPasswordLength) return std::nullopt;
@@ -63,6 +74,8 @@ std::optional<std::string> importProblem(std::string_view fileName,
                                          std::span<const std::uint8_t> bytes, pc::DiskFiles& disk) {
     const std::optional<std::string> name = importName(fileName);
     if (!name) return "a game's file is named by its password, 1 to 8 letters, digits or spaces";
+    // On a data disk it would be played in place of the built-in game.
+    if (namesReservedGame(*name)) return "GAMES is the password of the robot's own game";
     if (const char* why = gameFileProblem(bytes))
         return "it is not a game (" + std::string(why) + ")";
     const std::int64_t free = disk.freeBytes();

@@ -17,6 +17,10 @@ namespace game {
 // At most the first 8 characters of a reply name the file.
 inline constexpr std::size_t kPasswordLength = 8;
 
+// Whether the file a password names is the built-in game's: as the drive names files, its
+// first 8 characters without their trailing blanks, ignoring case. No save or import takes it.
+bool namesReservedGame(std::string_view password);
+
 // The name a file called `fileName` goes onto the data disk as: its password as the game
 // types it (capitals, no trailing spaces, 1 to 8 letters, digits or spaces), or nothing.
 std::optional<std::string> importName(std::string_view fileName);

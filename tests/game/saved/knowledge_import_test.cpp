@@ -58,6 +58,10 @@ TEST(ImportProblem, TakesOnlyGamesTheRobotCanPlay) {
     } cases[] = {
         {"a game", "pets", kBallAndBatFile, std::nullopt},
         {"no password", "PETS.DAT", kBallAndBatFile, kNotNamed},
+        {"the built-in game's", "games", kBallAndBatFile,
+         "GAMES is the password of the robot's own game"},
+        {"the built-in game's, with blanks", "GAMES  ", kBallAndBatFile,
+         "GAMES is the password of the robot's own game"},
         {"no knowledge file",
          "JUNK",
          {'H', 'E', 'L', 'L', 'O', '\n'},
