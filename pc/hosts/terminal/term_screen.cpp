@@ -1,5 +1,7 @@
 #include "pc/hosts/terminal/term_screen.h"
 
+#include <algorithm>
+
 #include "pc/hosts/shared/screenread.h"
 
 namespace pc {
@@ -35,30 +37,49 @@ HalfColours halfBlockColours(const FrameBuffer& frame, int row, int column) {
             dominantColour(countColours(frame, row, column, 4, 4))};
 }
 
-TermScreen terminalScreen(const FrameBuffer& frame) {
-    const ScreenCells reading = readScreenCells(frame);
-    TermScreen screen{};
-    for (int row = 0; row < kTermRows; ++row) {
-        for (int column = 0; column < kTermColumns; ++column) {
-            const CellReading& read = reading[row][column];
-            TermCell& cell = screen[row][column];
-            if (read.kind == CellReading::Kind::Blank) continue;
-            if (read.kind == CellReading::Kind::Text) {
-                cell.kind = TermCell::Kind::Text;
-                cell.ch = read.ch;
-                std::array<int, 4> lit = countColours(frame, row, column, 0, 8);
-                lit[0] = 0;
-                cell.upper = dominantColour(lit);
-                if (cell.upper == 0) cell.upper = 3;
-                continue;
-            }
-            const HalfColours half = halfBlockColours(frame, row, column);
-            cell.kind = TermCell::Kind::HalfBlocks;
-            cell.upper = half.upper;
-            cell.lower = half.lower;
+namespace {
+
+// A cell's reading depends on the pixels of its own row alone.
+void readTerminalRow(const FrameBuffer& frame, int row, std::array<TermCell, kTermColumns>& out) {
+    std::array<CellReading, kTermColumns> reading;
+    readScreenRow(frame, row, reading);
+    for (int column = 0; column < kTermColumns; ++column) {
+        const CellReading& read = reading[column];
+        TermCell& cell = out[column];
+        cell = {};
+        if (read.kind == CellReading::Kind::Blank) continue;
+        if (read.kind == CellReading::Kind::Text) {
+            cell.kind = TermCell::Kind::Text;
+            cell.ch = read.ch;
+            std::array<int, 4> lit = countColours(frame, row, column, 0, 8);
+            lit[0] = 0;
+            cell.upper = dominantColour(lit);
+            if (cell.upper == 0) cell.upper = 3;
+            continue;
         }
+        const HalfColours half = halfBlockColours(frame, row, column);
+        cell.kind = TermCell::Kind::HalfBlocks;
+        cell.upper = half.upper;
+        cell.lower = half.lower;
     }
+}
+
+}  // namespace
+
+TermScreen terminalScreen(const FrameBuffer& frame) {
+    TermScreen screen{};
+    for (int row = 0; row < kTermRows; ++row) readTerminalRow(frame, row, screen[row]);
     return screen;
+}
+
+void updateTerminalScreen(Video& video, TermScreen& screen) {
+    int next = 0;  // rows above it are read already
+    for (const PixelRect& changed : takeFrameChanges(video)) {
+        const int last = std::min(kTermRows - 1, (changed.y + changed.height - 1) / 8);
+        for (int row = std::max(next, changed.y / 8); row <= last; ++row)
+            readTerminalRow(video.frame, row, screen[row]);
+        next = std::max(next, last + 1);
+    }
 }
 
 std::string drawChanges(const TermScreen* before, const TermScreen& now, int top, int left) {

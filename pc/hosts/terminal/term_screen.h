@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pc/devices/frame.h"
+#include "pc/devices/video.h"
 
 namespace pc {
 
@@ -34,6 +35,11 @@ struct HalfColours {
 HalfColours halfBlockColours(const FrameBuffer& frame, int row, int column);
 
 TermScreen terminalScreen(const FrameBuffer& frame);
+
+// Brings `screen` up to the video's frame by reading again only the rows that changed since
+// the frame's changes were last taken (all of them the first time). `screen` must hold the
+// frame as it was then.
+void updateTerminalScreen(Video& video, TermScreen& screen);
 
 // The escape sequences that draw `now` at (top, left) (0-based terminal position) over a
 // terminal showing `before` there; everything when `before` is null.

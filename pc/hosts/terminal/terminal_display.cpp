@@ -74,7 +74,7 @@ class TerminalDisplay final : public Display {
 
   private:
     bool fits() const { return fitsScreen(size_); }
-    void draw(const Machine& m);
+    void draw(Machine& m);
     void drawTooSmall();
     // Another process group has the terminal (after `bg`): nothing is drawn on it.
     bool inBackground() const;
@@ -89,6 +89,7 @@ class TerminalDisplay final : public Display {
     bool interactive_ = false;
     TermSize size_;
     bool fullRedraw_ = true;
+    TermScreen screen_{};  // the frame's cells as last read
     std::optional<TermScreen> drawn_;
     std::string drawnStatus_;
     std::string note_;  // said on the status line until the next key
@@ -148,7 +149,7 @@ void TerminalDisplay::drawTooSmall() {
     fullRedraw_ = true;
 }
 
-void TerminalDisplay::draw(const Machine& m) {
+void TerminalDisplay::draw(Machine& m) {
     const int top = (size_.rows - kNeedRows) / 2;
     const int left = (size_.columns - kNeedColumns) / 2;
     std::string out;
@@ -157,9 +158,9 @@ void TerminalDisplay::draw(const Machine& m) {
         drawn_.reset();
         drawnStatus_.clear();
     }
-    const TermScreen screen = terminalScreen(m.video.frame);
-    out += drawChanges(drawn_ ? &*drawn_ : nullptr, screen, top, left);
-    drawn_ = screen;
+    updateTerminalScreen(m.video, screen_);
+    out += drawChanges(drawn_ ? &*drawn_ : nullptr, screen_, top, left);
+    drawn_ = screen_;
 
     const int room = size_.columns - left;
     const std::string status = note_.empty() ? statusLine(m.drive, room) : fitFromEnd(note_, room);

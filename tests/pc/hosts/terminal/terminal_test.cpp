@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "pc/devices/disk_files.h"
+#include "pc/devices/font.h"
 #include "pc/devices/frame.h"
 #include "pc/devices/video.h"
 #include "pc/hosts/terminal/term_keys.h"
@@ -271,6 +273,56 @@ TEST(TerminalScreen, TextInItsColourAndPicturesAsHalfBlocks) {
     EXPECT_EQ(screen[10][20], (pc::TermCell{pc::TermCell::Kind::HalfBlocks, ' ', 1, 0}));
     EXPECT_EQ(screen[10][21], (pc::TermCell{pc::TermCell::Kind::HalfBlocks, ' ', 3, 3}));
     EXPECT_EQ(screen[0][0].kind, pc::TermCell::Kind::Blank);
+}
+
+// Kept up to date from the frame's changes, the cells are those of the whole frame read
+// afresh: changes across a row's edge, on the last line, text at an x of 4 modulo 8, more
+// changes than the frame's change list holds, and a pixel put back as it was.
+TEST(TerminalScreen, ReadingOnlyChangedRowsKeepsTheWholeFramesCells) {
+    pc::Video video;
+    pc::setVideoMode(video, 4);
+    pc::TermScreen screen{};
+    pc::updateTerminalScreen(video, screen);
+    std::mt19937 rng(29);
+    const auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    for (int step = 0; step < 300; ++step) {
+        const int changes = 1 + below(step % 10 == 0 ? 30 : 3);
+        for (int i = 0; i < changes; ++i) {
+            switch (below(4)) {
+                case 0:
+                    pc::setCursorPosition(video, below(25), below(40));
+                    pc::writeCharAndAttribute(video, static_cast<std::uint8_t>(33 + below(94)),
+                                              static_cast<std::uint8_t>(1 + below(3)), 1);
+                    break;
+                case 1: {  // a glyph at an x of 4 modulo 8
+                    const int x = 4 + 8 * below(39), top = 8 * below(25);
+                    const pc::Glyph& glyph =
+                        pc::builtinGlyph(static_cast<std::uint8_t>('A' + below(26)));
+                    for (int y = 0; y < 8; ++y)
+                        for (int bit = 0; bit < 8; ++bit)
+                            pc::setPixel(video.frame, x + bit, top + y,
+                                         (glyph[y] >> (7 - bit)) & 1 ? 2 : 0);
+                    break;
+                }
+                case 2: {  // a run of lines across a row's edge, or on the last line
+                    const int line = below(3) == 0 ? 199 : 8 * (1 + below(24)) - 1 - below(2);
+                    for (int y = line; y < std::min(200, line + 3); ++y)
+                        pc::setPixel(video.frame, below(320), y,
+                                     static_cast<std::uint8_t>(below(4)));
+                    break;
+                }
+                default: {  // a pixel changed and put back: no change at all
+                    const int x = below(320), y = below(200);
+                    const std::uint8_t was = pc::pixelAt(video.frame, x, y);
+                    pc::setPixel(video.frame, x, y, static_cast<std::uint8_t>((was + 1) & 3));
+                    pc::setPixel(video.frame, x, y, was);
+                    break;
+                }
+            }
+        }
+        pc::updateTerminalScreen(video, screen);
+        ASSERT_TRUE(screen == pc::terminalScreen(video.frame)) << "step " << step;
+    }
 }
 
 TEST(TerminalScreen, OnlyChangedCellsAreRedrawn) {
