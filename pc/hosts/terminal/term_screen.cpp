@@ -15,19 +15,44 @@ std::uint8_t dominantColour(const std::array<int, 4>& counts) {
 
 namespace {
 
+// How many of a byte's four pixels have each colour, one count a byte (colour 0 lowest).
+constexpr std::array<std::uint32_t, 256> kByteColours = [] {
+    std::array<std::uint32_t, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte)
+        for (unsigned pixel = 0; pixel < 4; ++pixel)
+            table[byte] += 1u << (8 * ((byte >> (2 * pixel)) & 3));
+    return table;
+}();
+
+// A cell is two bytes of each of its lines; at most 64 pixels, so no count overflows its byte.
 std::array<int, 4> countColours(const FrameBuffer& frame, int row, int column, int fromLine,
                                 int lines) {
-    std::array<int, 4> counts{};
-    for (int y = fromLine; y < fromLine + lines; ++y)
-        for (int x = 0; x < 8; ++x) ++counts[pixelAt(frame, column * 8 + x, row * 8 + y)];
-    return counts;
+    std::uint32_t sum = 0;
+    for (int y = fromLine; y < fromLine + lines; ++y) {
+        const int at = lineOffset(row * 8 + y) + column * 2;
+        sum += kByteColours[frame[at]] + kByteColours[frame[at + 1]];
+    }
+    return {static_cast<int>(sum & 0xFF), static_cast<int>((sum >> 8) & 0xFF),
+            static_cast<int>((sum >> 16) & 0xFF), static_cast<int>(sum >> 24)};
+}
+
+std::string colourSgr(bool background, std::uint8_t colour) {
+    const Rgb c = kPalette[colour];
+    return (background ? "\x1b[48;2;" : "\x1b[38;2;") + std::to_string(c.r) + ';' +
+           std::to_string(c.g) + ';' + std::to_string(c.b) + 'm';
 }
 
 // The SGR of one of the palette's colours, as foreground or background.
 void appendColour(std::string& out, bool background, std::uint8_t colour) {
-    const Rgb c = kPalette[colour & 3];
-    out += background ? "\x1b[48;2;" : "\x1b[38;2;";
-    out += std::to_string(c.r) + ';' + std::to_string(c.g) + ';' + std::to_string(c.b) + 'm';
+    static const std::array<std::array<std::string, 4>, 2> sgr = [] {
+        std::array<std::array<std::string, 4>, 2> all;
+        for (std::uint8_t c = 0; c < 4; ++c) {
+            all[0][c] = colourSgr(false, c);
+            all[1][c] = colourSgr(true, c);
+        }
+        return all;
+    }();
+    out += sgr[background][colour & 3];
 }
 
 }  // namespace
