@@ -482,7 +482,7 @@ void Session::takeTypedAhead(Machine& m) {
 }
 
 void Session::playBurst(Machine& m, int halfPeriod, int periods) {
-    traceLine("tone " + std::to_string(halfPeriod));
+    if (trace_) traceLine("tone " + std::to_string(halfPeriod));
     const double start = scripted_ ? clock_.seconds : realSeconds();
     if (wav_) recordBurst(start, halfPeriod, periods);
     if (scripted_) clock_.seconds += burstSeconds(halfPeriod, periods);

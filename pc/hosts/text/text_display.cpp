@@ -99,6 +99,8 @@ class TextDisplay final : public Display {
 };
 
 void TextDisplay::say(const std::string& said) {
+    // Most bursts say nothing: no call on the terminal for them.
+    if (said.empty()) return;
     // A terminal breaks a line that reaches its edge wherever it is, inside a word too.
     winsize size{};
     const bool terminal = ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0;
