@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "bench/text_screen.h"
 #include "pc/devices/dos.h"
 #include "pc/devices/machine.h"
 #include "pc/devices/speaker.h"
@@ -15,17 +16,6 @@
 #include "pc/hosts/shared/tone.h"
 
 namespace {
-
-void fillWithText(pc::Video& video) {
-    pc::setVideoMode(video, 4);
-    for (int row = 0; row < 25; ++row) {
-        for (int column = 0; column < 40; ++column) {
-            pc::setCursorPosition(video, row, column);
-            pc::writeCharAndAttribute(video, static_cast<std::uint8_t>(33 + (row + column) % 94),
-                                      static_cast<std::uint8_t>(1 + row % 3), 1);
-        }
-    }
-}
 
 void BM_ReadScreenRows(benchmark::State& state) {
     pc::Video video;

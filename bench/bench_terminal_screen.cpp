@@ -6,20 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/text_screen.h"
 #include "pc/devices/video.h"
 #include "pc/hosts/terminal/term_screen.h"
 
 namespace {
 
 void fillScreen(pc::Video& video) {
-    pc::setVideoMode(video, 4);
-    for (int row = 0; row < 25; ++row) {
-        for (int column = 0; column < 40; ++column) {
-            pc::setCursorPosition(video, row, column);
-            pc::writeCharAndAttribute(video, static_cast<std::uint8_t>(33 + (row + column) % 94),
-                                      static_cast<std::uint8_t>(1 + row % 3), 1);
-        }
-    }
+    fillWithText(video);
     // A picture in rows 10 to 14, in every colour.
     for (int line = 80; line < 120; ++line)
         for (int x = 0; x < 320; ++x)
