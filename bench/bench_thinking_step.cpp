@@ -81,44 +81,17 @@ struct Probe {
     Counts now() const { return {clock.read(), switches.read()}; }
 };
 
-double since(Clock::time_point t) {
-    return std::chrono::duration<double>(Clock::now() - t).count();
+// Tones and their seconds between the given waits of a trace (counted from 1).
+void tonesAfter(const TraceWatch& trace, int wait, int& tones, double& seconds) {
+    int screen = 0;
+    for (const std::string& line : trace.lines()) {
+        if (line == "screen") ++screen;
+        if (screen == wait && line.rfind("tone ", 0) == 0) {
+            ++tones;
+            seconds += pc::burstSeconds(std::stoi(line.substr(5)), 20);
+        }
+    }
 }
-
-// The trace is written out at each wait for a key: its screens count the waits.
-struct Trace {
-    fs::path path;
-    std::vector<std::string> lines() const {
-        std::ifstream in(path);
-        std::vector<std::string> all;
-        for (std::string line; std::getline(in, line);) all.push_back(line);
-        return all;
-    }
-    int screens() const {
-        int n = 0;
-        for (const std::string& line : lines()) n += line == "screen";
-        return n;
-    }
-    bool waitFor(int count, double seconds) const {
-        const auto start = Clock::now();
-        while (since(start) < seconds) {
-            if (screens() >= count) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
-    }
-    // Tones and their seconds between the given waits (counted from 1).
-    void tonesAfter(int wait, int& tones, double& seconds) const {
-        int screen = 0;
-        for (const std::string& line : lines()) {
-            if (line == "screen") ++screen;
-            if (screen == wait && line.rfind("tone ", 0) == 0) {
-                ++tones;
-                seconds += pc::burstSeconds(std::stoi(line.substr(5)), 20);
-            }
-        }
-    }
-};
 
 struct Host {
     const char* name;
@@ -169,7 +142,7 @@ Figures playHost(const Host& host, const fs::path& dir) {
         Probe probe(pid);
         if (write(go[1], "g", 1) != 1) return {};
         close(go[1]);
-        Trace watch{trace};
+        TraceWatch watch{trace};
         int waits = 1;
         bool ok = probe.ok();
         const auto type = [&](char key) {
@@ -194,10 +167,10 @@ Figures playHost(const Host& host, const fs::path& dir) {
             ++waits;
             ok = watch.waitFor(waits, 60);
             const Counts after = probe.now();
-            figures.seconds += since(t);
+            figures.seconds += secondsSince(t);
             figures.thinking.nanoseconds += after.nanoseconds - before.nanoseconds;
             figures.thinking.switches += after.switches - before.switches;
-            watch.tonesAfter(waits - 1, figures.steps, figures.toneSeconds);
+            tonesAfter(watch, waits - 1, figures.steps, figures.toneSeconds);
         }
         figures.ok = ok;
         kill(pid, SIGTERM);
@@ -241,9 +214,9 @@ Figures playHeadless(const fs::path& dir) {
             counts = probe.now();
             figures.ok = probe.ok() && WIFEXITED(status) && WEXITSTATUS(status) == 124;
         }
-        Trace watch{trace};
+        TraceWatch watch{trace};
         for (int wait = 1; wait <= watch.screens(); ++wait)
-            watch.tonesAfter(wait, figures.steps, figures.toneSeconds);
+            tonesAfter(watch, wait, figures.steps, figures.toneSeconds);
         return counts;
     };
     std::string keys = kLead;

@@ -37,10 +37,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double since(Clock::time_point t) {
-    return std::chrono::duration<double>(Clock::now() - t).count();
-}
-
 // utime + stime of a process, every thread, in seconds.
 double processorSeconds(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
@@ -56,26 +52,6 @@ double processorSeconds(pid_t pid) {
     }
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
-
-// The trace of a window run is written out at each wait for a key: its screens tell how
-// many waits there have been.
-struct TraceWatch {
-    fs::path path;
-    int screens() const {
-        std::ifstream in(path);
-        int n = 0;
-        for (std::string line; std::getline(in, line);) n += line == "screen";
-        return n;
-    }
-    bool waitFor(int count, double seconds) const {
-        const auto start = Clock::now();
-        while (since(start) < seconds) {
-            if (screens() >= count) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
-    }
-};
 
 struct Outcome {
     bool ok = false;
@@ -115,9 +91,9 @@ Outcome playOnce(const fs::path& disk, bool soundOff, Display* x, int width, int
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    while (since(start) < 10 && !screenShowsSomething(x, width, height))
+    while (secondsSince(start) < 10 && !screenShowsSomething(x, width, height))
         std::this_thread::sleep_for(std::chrono::microseconds(500));
-    outcome.firstFrame = since(start);
+    outcome.firstFrame = secondsSince(start);
 
     // Each key is typed when the program waits for it, as a person would.
     int waits = 1;
@@ -139,7 +115,7 @@ Outcome playOnce(const fs::path& disk, bool soundOff, Display* x, int width, int
         runCommand({"xdotool", "key", "Return"});
         ++waits;
         ok = watch.waitFor(waits, 60);
-        outcome.thinkingSeconds += since(t);
+        outcome.thinkingSeconds += secondsSince(t);
         outcome.thinkingProcessor += processorSeconds(pid) - cpu;
         thinkingWaits.push_back(waits - 1);
     }

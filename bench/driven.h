@@ -1,11 +1,15 @@
 // What the benchmarks that drive a built program share: running a command, asking for one,
-// and (with X11) whether the screen shows a picture yet.
+// watching its trace, and (with X11) whether the screen shows a picture yet.
 #pragma once
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifdef QZ_BENCH_X11
@@ -31,6 +35,34 @@ inline int runCommand(const std::vector<std::string>& args) {
 inline bool haveCommand(const char* name) {
     return runCommand({"sh", "-c", std::string("command -v ") + name + " >/dev/null"}) == 0;
 }
+
+inline double secondsSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+// The trace is written out at each wait for a key: its screens count the waits.
+struct TraceWatch {
+    std::filesystem::path path;
+    std::vector<std::string> lines() const {
+        std::ifstream in(path);
+        std::vector<std::string> all;
+        for (std::string line; std::getline(in, line);) all.push_back(line);
+        return all;
+    }
+    int screens() const {
+        int n = 0;
+        for (const std::string& line : lines()) n += line == "screen";
+        return n;
+    }
+    bool waitFor(int count, double seconds) const {
+        const auto start = std::chrono::steady_clock::now();
+        while (secondsSince(start) < seconds) {
+            if (screens() >= count) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+};
 
 #ifdef QZ_BENCH_X11
 // Any pixel that is not black on lines through every text row of the screen.
