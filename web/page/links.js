@@ -20,7 +20,7 @@ function forgetLink() {
   if (location.hash) history.replaceState(null, '', pageAddress());
 }
 
-async function share() {
+export async function share() {
   const file = dataDiskFiles().find((each) => each.name === $('saves').value);
   if (!file) return;
   const link = await makeLink(file.name, file.bytes);

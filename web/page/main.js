@@ -5,7 +5,6 @@
 import { diskChanged, endDisks, importFiles, loadDataDisk, setUpDisks, showDrive, startDisks,
          whenSaved } from './disks.js';
 import { endKeys, nextEvent, pollEvent, setUpKeys, startKeys, typeText } from './keys.js';
-import { setUpLinks } from './links.js';
 import { keepOffline } from './offline.js';
 import { setUpPhone } from './phone.js';
 import { canRunProgram, startProgram } from './program.js';
@@ -13,7 +12,6 @@ import { drawFrame, setUpScreen, toggleFullScreen } from './screen.js';
 import { say, setUpReading, startReading } from './reading.js';
 import { queueSound, recallMuted, setUpSound } from './sound.js';
 import { $, focusGame, state, tell } from './state.js';
-import { setUpWorkshop } from './workshop.js';
 
 window.quizzatronPage = state;
 
@@ -66,10 +64,51 @@ setUpScreen(recallMuted);
 setUpKeys();
 setUpSound();
 setUpDisks();
-setUpWorkshop();
-setUpLinks();
 setUpReading();
 setUpPhone();
+
+// The workshop and the links are loaded when first asked for: the page opens without them.
+// A module that could not be loaded is asked for again at the next click or link.
+const couldNotLoad = (error) => tell(`This part of the page could not be loaded: ${error.message}.`, true);
+
+function openWorkshopAsked() {
+  $('make-game').removeEventListener('click', openWorkshopAsked);
+  import('./workshop.js').then((workshop) => {
+    workshop.setUpWorkshop();  // its own button's handler from now on
+    workshop.openWorkshop();
+  }, (error) => {
+    $('make-game').addEventListener('click', openWorkshopAsked);
+    couldNotLoad(error);
+  });
+}
+$('make-game').addEventListener('click', openWorkshopAsked);
+
+let links = null;
+function loadLinks() {
+  if (!links) {
+    $('share').removeEventListener('click', shareAsked);
+    window.removeEventListener('hashchange', linkAsked);
+    links = import('./links.js').then((module) => {
+      module.setUpLinks();  // takes the link in the address, and the handlers from now on
+      return module;
+    }, (error) => {
+      links = null;
+      $('share').addEventListener('click', shareAsked);
+      window.addEventListener('hashchange', linkAsked);
+      throw error;
+    });
+  }
+  return links;
+}
+function shareAsked() {
+  loadLinks().then((module) => module.share(), couldNotLoad);
+}
+function linkAsked() {
+  if (location.hash.startsWith('#game=')) loadLinks().catch(couldNotLoad);
+}
+$('share').addEventListener('click', shareAsked);
+window.addEventListener('hashchange', linkAsked);
+linkAsked();
 
 const stage = $('stage');
 const onPanel = (e) => e.target instanceof Element && e.target.closest('[data-keys="page"]');
