@@ -245,7 +245,10 @@ int hostMain(const ProgramInfo& info, const Program& program, int, char**) {
     try {
         status = runProgram(settings, program);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "internal error: %s\n", e.what());
+        // Not printf: its formatting of numbers would be linked in for this one line.
+        std::fputs("internal error: ", stderr);
+        std::fputs(e.what(), stderr);
+        std::fputc('\n', stderr);
     }
     page::programEnded(status);
     return status;
