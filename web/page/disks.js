@@ -8,7 +8,6 @@ import { diskSize, eraseFile, importFile, importName, program, putFile, readFile
 import { startSound } from './sound.js';
 import { $, focusGame, state, tell } from './state.js';
 import { onStoredElsewhere, readStorage, startFrom, storeChanges, storedTime } from './storage.js';
-import { zipFiles } from './zip.js';
 
 const DISK_NAMES = ['Zorvane disk', 'data disk'];
 const DATA_DISK = 1;
@@ -377,8 +376,15 @@ export function setUpDisks() {
     focusGame();
   });
 
-  $('export-all').addEventListener('click', () => {
+  $('export-all').addEventListener('click', async () => {
     const files = dataDiskFiles();
+    let zipFiles;
+    try {
+      ({ zipFiles } = await import('./zip.js'));  // loaded at the first export, not at open
+    } catch (error) {
+      tell(`The data disk cannot be downloaded: ${error.message}.`, true);
+      return;
+    }
     download('quizzatron-data-disk.zip', new Blob([zipFiles(files)], { type: 'application/zip' }));
     tell(`The data disk is downloaded: ${files.length} file${files.length === 1 ? '' : 's'}.`);
     focusGame();
