@@ -57,7 +57,7 @@ try {
     firstFrames.push(await page.evaluate(() => window.quizzatronPage.firstFrame));
     await page.close();
   }
-  say(`transfer  fetched: ${[...fetched].sort().join(" ")}`);
+  say(`transfer  fetched: ${[...fetched].sort().join(' ')}`);
   const opening = [...fetched].reduce((sum, name) => sum + (gzipped.get(name) || 0), 0);
   say(`transfer  the page as it opens (${fetched.size} files) gzip ` +
       `${(opening / 1024).toFixed(1)} KB (goal: at most ${kTransferGoalKB} KB)` +
