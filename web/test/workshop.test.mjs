@@ -138,6 +138,7 @@ test('a game written in the workshop, put on the data disk and handed out as a l
   await t.test('Share gives the link that carries it', async () => {
     await page.select('#saves', 'TOYS');
     await page.click('#share');
+    await page.waitForSelector('#share-panel:not([hidden])');  // the link is made, then shown
     link = await page.$eval('#share-link', (input) => input.value);
     assert.equal(link, `${url}#game=TOYS.${file.toString('base64url')}`);
   });
