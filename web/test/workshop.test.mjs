@@ -92,7 +92,8 @@ test('a game written in the workshop, put on the data disk and handed out as a l
   await t.test('a mistake is reported at its line, and mended', async () => {
     await page.focus('#make-game');
     await page.keyboard.press('Enter');
-    assert.equal(await page.$eval('#workshop', (panel) => panel.hidden), false);
+    // The workshop's module is loaded at this first click: the panel opens when it is in.
+    await page.waitForSelector('#workshop:not([hidden])');
     await page.focus('#ws-text');
     await page.keyboard.type(WITH_A_MISTAKE);
     const said = await waitForText(page, '#ws-messages', /Line 3/);
