@@ -16,8 +16,8 @@ goal=${1:-test}
 play=(build-essential cmake ninja-build pkg-config libpng-dev libsdl2-dev libx11-dev)
 package=(dpkg-dev file lintian)
 test=(libgtest-dev libgmock-dev libbenchmark-dev libexpat1-dev desktop-file-utils appstream xvfb)
-# emscripten's node tools need acorn from node-acorn.
-web=(emscripten node-acorn nodejs)
+# emscripten's node tools need acorn from node-acorn; terser minifies the page's scripts.
+web=(emscripten node-acorn nodejs terser)
 # For the clang builds, fuzz targets, the window's benchmarks and the browser test only:
 # installed when the distribution has them.
 optional=()
