@@ -16,6 +16,12 @@ export const canRunProgram = () => Boolean(window.WebAssembly && window.createQu
 let compiled = null;
 
 function compileProgram() {
+  const early = window.quizzatronCode;  // begun by the page as it opened
+  window.quizzatronCode = null;
+  return early ? early.then((code) => code || compileAnew()) : compileAnew();
+}
+
+function compileAnew() {
   const code = fetch('quizzatron.wasm', { credentials: 'same-origin' });
   if (!WebAssembly.compileStreaming) {
     return code.then((response) => response.arrayBuffer()).then((bytes) => WebAssembly.compile(bytes));
