@@ -446,8 +446,10 @@ def check(wasm, glue):
         return imported.get(module.imports[func][1], module.imports[func][1])
 
     def export_for(name):
-        short = exported.get(name, name)
-        return module.exports.get(short)
+        # The glue calls export x _x; minified, it maps the name to the export's.
+        if name in exported:
+            return module.exports.get(exported[name])
+        return module.exports.get(name[1:] if name.startswith("_") else name)
 
     starts = [export_for(f"_asyncify_{s}") for s in
               ("start_unwind", "stop_unwind", "start_rewind", "stop_rewind")]
@@ -463,7 +465,7 @@ def check(wasm, glue):
     state = written.pop()
     reached = on_wait_paths(module, import_name, export_for)
     # The exception glue's calls through the table pass through dynCall_<sig>.
-    for name in exported:
+    for name in set(exported) | set(module.exports):
         if name.startswith("dynCall_") and export_for(name) is not None:
             sig = module.signature(export_for(name))
             inner = (sig[0][1:], sig[1])
