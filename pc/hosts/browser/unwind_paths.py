@@ -6,10 +6,11 @@ every frame between the entry and such an import must carry Asyncify's instrumen
 finds them all from the linked module itself: a direct call is an edge; an indirect call, by
 call_indirect or through the exception glue's invoke_<sig> imports, is an edge to the
 table's function at its index when that index is known to be a constant (pushed in the
-straight code before the call, or an argument that every direct call passes as a constant),
-and to every function of the table with that signature otherwise (the only ones the call can
-reach without a trap; the table is filled at instantiation and never written, which the
-check makes sure of). A function is on a wait's path when a wait is reachable from it.
+straight code before the call, or an argument that every direct call passes as a constant
+to a function neither exported nor in the table), and to every function of the table with
+that signature otherwise (the only ones the call can reach without a trap; the table is
+filled at instantiation and never written, which the check makes sure of). A function is on
+a wait's path when a wait is reachable from it.
 
   build LINKED JS EMCC ARGS...
       marks the functions on a wait's path in LINKED (the linker's module, with names) by
@@ -19,7 +20,8 @@ check makes sure of). A function is on a wait's path when a wait is reachable fr
       join the list by name and the module is finished again.
   check WASM JS
       fails unless every function on a wait's path in the finished module (names from the
-      glue's import and export maps) is instrumented.
+      glue's import and export maps) is instrumented: reads Asyncify's state, the global
+      that its runtime's four functions set.
 """
 import json
 import os
