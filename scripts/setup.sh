@@ -13,7 +13,7 @@
 set -euo pipefail
 
 goal=${1:-test}
-play=(build-essential cmake ninja-build pkg-config libpng-dev libsdl2-dev libx11-dev)
+play=(build-essential cmake ninja-build pkg-config libpng-dev libsdl2-dev libx11-dev libxext-dev)
 package=(dpkg-dev file lintian)
 test=(libgtest-dev libgmock-dev libbenchmark-dev libexpat1-dev desktop-file-utils appstream xvfb)
 # emscripten's node tools need acorn from node-acorn; terser minifies the page's scripts.

@@ -3,6 +3,8 @@
 // The picture is drawn by the processor into the window's own surface, with no GL context or
 // renderer (which would map a whole graphics stack for a 320 x 200 picture): at each tone or
 // wait for a key, only the frame's changed rectangles are converted, scaled and put on screen.
+// On X11 the surface is our own memory shared with the server (x_present.h), which is sent
+// without waiting for the server as SDL's own surface does at each present.
 #include "pc/hosts/window/window_display.h"
 
 #include <SDL.h>
@@ -27,6 +29,7 @@
 #include "pc/hosts/window/notice.h"
 #include "pc/hosts/window/real_size.h"
 #include "pc/hosts/window/window_keys.h"
+#include "pc/hosts/window/x_present.h"
 
 namespace pc {
 
@@ -88,6 +91,7 @@ class WindowDisplay final : public Display {
 
     DisplaySettings settings_;
     SDL_Window* window_ = nullptr;
+    XPresenterPtr x_;                // none: SDL's window surface
     SDL_Surface* shadow_ = nullptr;  // for a window surface of another pixel format
     FrameScale scale_;
     int canvasWidth_ = 0, canvasHeight_ = 0;
@@ -110,6 +114,7 @@ class WindowDisplay final : public Display {
 
 WindowDisplay::~WindowDisplay() {
     sound_.reset();
+    x_.reset();
     if (shadow_) SDL_FreeSurface(shadow_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_Quit();
@@ -152,8 +157,9 @@ bool WindowDisplay::open() {
         SDL_CreateWindow(hostProgramName().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                          size.width, size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) return cannot(SDL_GetError());
+    if (driver == "x11") x_ = openXPresenter(window_);
     // A window that cannot be drawn into would stay black while the program runs.
-    if (!SDL_GetWindowSurface(window_)) return cannot(SDL_GetError());
+    if (!x_ && !SDL_GetWindowSurface(window_)) return cannot(SDL_GetError());
     SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenHeight * 6 / 5);
     SDL_EventState(SDL_DROPTEXT, SDL_ENABLE);
     SDL_StartTextInput();
@@ -169,22 +175,44 @@ void WindowDisplay::updateTitle(const Machine& m) {
     SDL_SetWindowTitle(window_, title_.c_str());
 }
 
-// The canvas to draw into: the window's surface itself, or a surface of our own format that
-// is copied onto it. Tells when its size changed since the last frame.
+// The canvas to draw into: the presenter's picture, the window's surface itself, or a surface
+// of our own format that is copied onto it. Tells when its size changed since the last frame.
 bool WindowDisplay::prepareCanvas(Canvas& canvas, bool& resized) {
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (!surface || surface->w <= 0 || surface->h <= 0) return false;
-    // In and after full screen the surface may be larger than the window really is (SDL's
-    // size comes before the server's): the picture fits the part that shows.
-    int width = surface->w, height = surface->h;
+    SDL_Surface* surface = x_ ? nullptr : SDL_GetWindowSurface(window_);
+    int sdlWidth = 0, sdlHeight = 0;
+    if (x_) {
+        SDL_GetWindowSizeInPixels(window_, &sdlWidth, &sdlHeight);
+    } else if (surface) {
+        sdlWidth = surface->w;
+        sdlHeight = surface->h;
+    }
+    if (sdlWidth <= 0 || sdlHeight <= 0) return false;
+    // In and after full screen SDL's size may be larger than the window really is (it comes
+    // before the server's): the picture fits the part that shows.
+    int width = sdlWidth, height = sdlHeight;
     if (fullScreen_ || sizeUnsure_) {
         if (const std::optional<RealSize> real = realWindowSize(window_)) {
             width = std::clamp(real->width, 1, width);
             height = std::clamp(real->height, 1, height);
-            sizeUnsure_ = fullScreen_ || width != surface->w || height != surface->h;
+            sizeUnsure_ = fullScreen_ || width != sdlWidth || height != sdlHeight;
         }
     }
     resized = width != canvasWidth_ || height != canvasHeight_;
+    if (x_) {
+        bool kept = false;
+        if (const std::optional<Canvas> picture = presenterCanvas(*x_, width, height, kept)) {
+            resized = resized || !kept;
+            if (resized) scale_ = makeFrameScale(width, height, presenterFormat(*x_));
+            canvasWidth_ = width;
+            canvasHeight_ = height;
+            canvas = *picture;
+            return true;
+        }
+        // The server said no: SDL's surface from now on, drawn whole.
+        x_.reset();
+        canvasWidth_ = canvasHeight_ = 0;
+        return prepareCanvas(canvas, resized);
+    }
     const std::optional<PixelFormat> direct = directFormat(surface->format);
     if (resized) {
         canvasWidth_ = width;
@@ -208,7 +236,6 @@ void WindowDisplay::draw(Machine& m) {
     Canvas canvas;
     bool resized = false;
     if (!prepareCanvas(canvas, resized)) return;
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
     const bool all = redrawAll_ || resized;
     redrawAll_ = false;
     std::vector<PixelRect> drawn;
@@ -231,6 +258,17 @@ void WindowDisplay::draw(Machine& m) {
                    scale_, canvas, drawn);
     if (drawn.empty()) return;
 
+    if (x_) {
+        if (all) drawn.assign(1, PixelRect{0, 0, canvas.width, canvas.height});
+        if (presentRects(*x_, drawn)) return;
+        // The server said no: all of it again, on SDL's surface.
+        x_.reset();
+        canvasWidth_ = canvasHeight_ = 0;
+        redrawAll_ = true;
+        draw(m);
+        return;
+    }
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
     std::vector<SDL_Rect> rects;
     for (const PixelRect& r : drawn) {
         SDL_Rect rect = toSdl(r);
