@@ -482,8 +482,12 @@ std::vector<Key> WindowDisplay::pollKeys(Machine& m) {
 
 void WindowDisplay::playBurst(Machine& m, int halfPeriod, int periods, bool block) {
     sound_->startBurst(halfPeriod, periods);
-    // The lights change between bursts: show them, and keep the window answering.
-    pumpEvents(m);
+    // The lights change between bursts: show them, and keep the window answering (SDL is
+    // asked only when the server has sent something or SDL holds an event).
+    SDL_Event event;
+    if (sdlInputWaiting(window_) ||
+        SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+        pumpEvents(m);
     if (!closed_) show(m);
     sound_->finishBurst(block);
 }

@@ -1,6 +1,7 @@
 // Kept apart: Xlib's macros (None, Bool, Status) would clash with names elsewhere.
 #include "pc/hosts/window/x_present.h"
 
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -213,6 +214,16 @@ bool presentRects(XPresenter& p, std::span<const PixelRect> rects) {
     XFlush(p.display);
     p.inFlight = true;
     return !p.failed;
+}
+
+bool sdlInputWaiting(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+    ::Display* display = info.info.x11.display;
+    if (XEventsQueued(display, QueuedAlready) > 0) return true;
+    pollfd connection{ConnectionNumber(display), POLLIN, 0};
+    return poll(&connection, 1, 0) != 0;
 }
 
 }  // namespace pc

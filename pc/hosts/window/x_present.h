@@ -42,4 +42,9 @@ std::optional<Canvas> presenterCanvas(XPresenter& presenter, int width, int heig
 // once the server has reported an error.
 bool presentRects(XPresenter& presenter, std::span<const PixelRect> rects);
 
+// Whether SDL's own connection to the X server has something for it to read, or holds events
+// read and not yet taken; true where the window is not on X11. Pumping SDL's events costs
+// more than asking this.
+bool sdlInputWaiting(SDL_Window* window);
+
 }  // namespace pc

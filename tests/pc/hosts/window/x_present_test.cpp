@@ -105,18 +105,36 @@ TEST(WindowOnX, ThePictureOnTheWindowIsTheFrameAfterThinking) {
                             pc::setPixel(m.video.frame, x, y, static_cast<std::uint8_t>(step % 4));
                 display->playBurst(m, 100, 20, true);
             }
-            const Shown shown = windowPixels(window);
-            ASSERT_GT(shown.width, 0);
-            const std::vector<std::uint32_t> expected =
-                expectedPixels(m.video.frame, shown.width, shown.height);
-            int wrong = 0, first = -1;
-            for (std::size_t i = 0; i < expected.size(); ++i)
-                if (shown.pixels[i] != expected[i]) {
-                    if (first < 0) first = static_cast<int>(i);
-                    ++wrong;
-                }
-            EXPECT_EQ(wrong, 0) << "first at " << first % shown.width << ", " << first / shown.width
-                                << " of " << shown.width << " x " << shown.height;
+            const auto expectFrameShown = [&](const char* when) {
+                SCOPED_TRACE(when);
+                const Shown shown = windowPixels(window);
+                ASSERT_GT(shown.width, 0);
+                const std::vector<std::uint32_t> expected =
+                    expectedPixels(m.video.frame, shown.width, shown.height);
+                int wrong = 0, first = -1;
+                for (std::size_t i = 0; i < expected.size(); ++i)
+                    if (shown.pixels[i] != expected[i]) {
+                        if (first < 0) first = static_cast<int>(i);
+                        ++wrong;
+                    }
+                EXPECT_EQ(wrong, 0)
+                    << "first at " << first % shown.width << ", " << first / shown.width << " of "
+                    << shown.width << " x " << shown.height;
+            };
+            expectFrameShown("after thinking");
+
+            // The server loses the picture (white over it) and says so: the next tone, with
+            // no change of the frame, puts all of it back.
+            ::Display* x = XOpenDisplay(nullptr);
+            ASSERT_NE(x, nullptr);
+            GC gc = XCreateGC(x, window, 0, nullptr);
+            XSetForeground(x, gc, WhitePixel(x, DefaultScreen(x)));
+            XFillRectangle(x, window, gc, 0, 0, 4000, 4000);
+            XClearArea(x, window, 0, 0, 0, 0, True);
+            XFreeGC(x, gc);
+            XCloseDisplay(x);
+            display->playBurst(m, 100, 20, true);
+            expectFrameShown("after the window was exposed while thinking");
         }
         stopXvfb(xvfb);
     }
