@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 // After the standard headers: Xlibint.h (for the per-connection error hook) defines min and max.
@@ -147,6 +148,10 @@ XPresenterPtr openXPresenter(const char* display, unsigned long window) {
     XPresenterPtr p(new XPresenter);
     p->display = XOpenDisplay(display);
     if (!p->display) return nullptr;
+    // Shared memory is this machine's: a display reached over the network (ssh's forwarding
+    // among them) would look for the segment on its own.
+    const std::string_view name = DisplayString(p->display);
+    if (!name.starts_with(':') && !name.starts_with("unix:")) return nullptr;
     p->window = window;
     auto* data = static_cast<XExtData*>(calloc(1, sizeof(XExtData)));
     if (!data) return nullptr;

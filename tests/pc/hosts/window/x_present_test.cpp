@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,14 +73,20 @@ TEST(WindowOnX, ThePictureOnTheWindowIsTheFrameAfterThinking) {
     struct Case {
         const char* server;
         std::vector<std::string> options;
+        bool network;    // reached as a display over the network
         bool presenter;  // the window's own presenter can open there
     };
-    const Case cases[] = {{"with shared memory", {}, true},
-                          {"without shared memory", {"-extension", "MIT-SHM"}, false}};
+    const Case cases[] = {
+        {"with shared memory", {}, false, true},
+        {"without shared memory", {"-extension", "MIT-SHM"}, false, false},
+        {"over the network", {"-listen", "tcp"}, true, false},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.server);
         const pid_t xvfb = startXvfb("1024x768x24", c.options);
         if (xvfb < 0) GTEST_SKIP() << "no Xvfb to run the window on";
+        if (c.network)
+            ::setenv("DISPLAY", ("127.0.0.1" + std::string(getenv("DISPLAY"))).c_str(), 1);
         {
             std::unique_ptr<pc::Display> display =
                 pc::makeWindowDisplay(pc::DisplaySettings{false, "", false});
