@@ -92,7 +92,6 @@ class WindowDisplay final : public Display {
     DisplaySettings settings_;
     SDL_Window* window_ = nullptr;
     XPresenterPtr x_;                // none: SDL's window surface
-    bool presenterDue_ = false;      // opened after the first picture is on screen
     SDL_Surface* shadow_ = nullptr;  // for a window surface of another pixel format
     FrameScale scale_;
     int canvasWidth_ = 0, canvasHeight_ = 0;
@@ -158,11 +157,9 @@ bool WindowDisplay::open() {
         SDL_CreateWindow(hostProgramName().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                          size.width, size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) return cannot(SDL_GetError());
-    // The first picture goes through SDL's surface: the presenter's connection takes a few
-    // round trips to set up, which come after it.
-    presenterDue_ = driver == "x11";
+    if (driver == "x11") x_ = openXPresenter(window_);
     // A window that cannot be drawn into would stay black while the program runs.
-    if (!SDL_GetWindowSurface(window_)) return cannot(SDL_GetError());
+    if (!x_ && !SDL_GetWindowSurface(window_)) return cannot(SDL_GetError());
     SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenHeight * 6 / 5);
     SDL_EventState(SDL_DROPTEXT, SDL_ENABLE);
     SDL_StartTextInput();
@@ -286,11 +283,6 @@ void WindowDisplay::draw(Machine& m) {
     }
     if (all) rects.assign(1, SDL_Rect{0, 0, canvas.width, canvas.height});
     SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
-    if (presenterDue_) {
-        presenterDue_ = false;
-        x_ = openXPresenter(window_);
-        if (x_) canvasWidth_ = canvasHeight_ = 0;  // drawn whole into its picture next time
-    }
 }
 
 // While the program asks for a disk that is not in the drive, the drive's notice stays up
