@@ -73,7 +73,22 @@ std::vector<std::uint8_t> render(const Face& f, int size) {
     return out;
 }
 
+// In indexed colour where the icon has at most 256 colours (the same pixels in about half the
+// bytes: the page fetches one as it opens), as RGBA otherwise.
 bool writeIcon(const fs::path& path, const std::vector<std::uint8_t>& rgba, int size) {
+    std::vector<pc::PngColour> palette;
+    std::vector<std::uint8_t> indices;
+    indices.reserve(rgba.size() / 4);
+    for (std::size_t i = 0; i < rgba.size() && palette.size() <= 256; i += 4) {
+        const pc::PngColour c{rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
+        const auto found = std::find(palette.begin(), palette.end(), c);
+        indices.push_back(static_cast<std::uint8_t>(found - palette.begin()));
+        if (found == palette.end()) palette.push_back(c);
+    }
+    if (palette.size() <= 256)
+        return pc::writePng(
+            path.string(), size, size, pc::PngPixels::Indexed,
+            [&](int y) { return &indices[static_cast<std::size_t>(y) * size]; }, palette);
     return pc::writePng(path.string(), size, size, pc::PngPixels::Rgba,
                         [&](int y) { return &rgba[static_cast<std::size_t>(y) * size * 4]; });
 }

@@ -405,6 +405,36 @@ TEST(Screenshot, TheLastScreenInThePaletteColours) {
     EXPECT_TRUE(same(at(1, 0), pc::kPalette[0]));
 }
 
+// An image of its own palette (the icons): the same RGBA pixels back, the see-through ones too,
+// and a palette PNG cannot hold refused.
+TEST(Png, AnIndexedImageReadsBackAsItsColours) {
+    TempDir dir;
+    const std::vector<pc::PngColour> palette = {
+        {0, 0, 0, 0}, {0x55, 0xFF, 0xFF, 255}, {0xFF, 0x55, 0xFF, 128}, {1, 2, 3, 255}};
+    const std::vector<std::uint8_t> indices = {0, 1, 2, 3, 3, 2, 1, 0};  // 4 x 2
+    const std::string path = (dir / "i.png").string();
+    ASSERT_TRUE(pc::writePng(
+        path, 4, 2, pc::PngPixels::Indexed,
+        [&](int y) { return &indices[static_cast<std::size_t>(y) * 4]; }, palette));
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
+    EXPECT_EQ(image.colormap_entries, 4u);
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<unsigned char> rgba(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr));
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        const pc::PngColour& c = palette[indices[i]];
+        const pc::PngColour read{rgba[i * 4], rgba[i * 4 + 1], rgba[i * 4 + 2], rgba[i * 4 + 3]};
+        EXPECT_TRUE(read == c) << "pixel " << i;
+    }
+    const std::vector<pc::PngColour> tooMany(257, pc::PngColour{0, 0, 0, 255});
+    EXPECT_FALSE(pc::writePng((dir / "none.png").string(), 4, 2, pc::PngPixels::Indexed,
+                              [&](int y) { return &indices[static_cast<std::size_t>(y) * 4]; },
+                              tooMany));
+    EXPECT_FALSE(fs::exists(dir / "none.png"));
+}
+
 // A device that refuses the bytes fails the write, and is not removed as a file begun would be.
 TEST(Screenshot, AFailedWriteToADeviceLeavesTheDevice) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
