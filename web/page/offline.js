@@ -18,9 +18,21 @@ export async function keepOffline() {
   }
   const takeUp = (worker) => {
     worker.postMessage('take-up');
-    // A warning on the status line stays there.
-    if (!$('status').classList.contains('trouble')) {
-      tell('A new edition of the page is ready: it opens when the page is loaded again.');
+    // Said once the new build has taken over: a reload before that still opens this one.
+    const ready = () => {
+      // A warning on the status line stays there.
+      if (!$('status').classList.contains('trouble')) {
+        tell('A new edition of the page is ready: it opens when the page is loaded again.');
+      }
+    };
+    if (worker.state === 'activated') {
+      ready();
+    } else {
+      worker.addEventListener('statechange', function taken() {
+        if (worker.state !== 'activated') return;
+        worker.removeEventListener('statechange', taken);
+        ready();
+      });
     }
   };
   const whenInstalled = (worker) => {
