@@ -113,12 +113,9 @@ double median(std::vector<double> values) {
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
     pid_t xvfb = -1;
-    if (!std::getenv("DISPLAY")) {
-        xvfb = startXvfb("1600x1200x24");
-        if (xvfb < 0) {
-            std::printf("first frame: skipped, no X display and no Xvfb to start\n");
-            return 0;
-        }
+    if (!displayOrXvfb("1600x1200x24", xvfb)) {
+        std::printf("first frame: skipped, no X display and no Xvfb to start\n");
+        return 0;
     }
     Display* x = XOpenDisplay(nullptr);
     if (!x) {

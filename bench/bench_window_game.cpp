@@ -141,12 +141,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     pid_t xvfb = -1;
-    if (!std::getenv("DISPLAY")) {
-        xvfb = startXvfb("1600x1200x24");
-        if (xvfb < 0) {
-            std::printf("window game: skipped, no X display and no Xvfb to start\n");
-            return 0;
-        }
+    if (!displayOrXvfb("1600x1200x24", xvfb)) {
+        std::printf("window game: skipped, no X display and no Xvfb to start\n");
+        return 0;
     }
     Display* x = XOpenDisplay(nullptr);
     if (!x) {

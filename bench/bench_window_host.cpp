@@ -51,12 +51,9 @@ int run(double waitSeconds);
 int main(int argc, char** argv) {
     const double waitSeconds = argc > 1 ? std::atof(argv[1]) : 10.0;
     pid_t xvfb = -1;
-    if (!std::getenv("DISPLAY")) {
-        xvfb = startXvfb("1600x1200x24");
-        if (xvfb < 0) {
-            std::printf("window host: skipped, no X display and no Xvfb to start\n");
-            return 0;
-        }
+    if (!displayOrXvfb("1600x1200x24", xvfb)) {
+        std::printf("window host: skipped, no X display and no Xvfb to start\n");
+        return 0;
     }
     const int status = run(waitSeconds);
     stopXvfb(xvfb);

@@ -53,6 +53,15 @@ inline pid_t startXvfb(const char* geometry, const std::vector<std::string>& ext
     return pid;
 }
 
+// The display DISPLAY names, or else an Xvfb of `geometry` started for the run (its pid in
+// `xvfb`, -1 when none was started); false when there is neither.
+inline bool displayOrXvfb(const char* geometry, pid_t& xvfb) {
+    xvfb = -1;
+    if (std::getenv("DISPLAY")) return true;
+    xvfb = startXvfb(geometry);
+    return xvfb >= 0;
+}
+
 inline void stopXvfb(pid_t pid) {
     if (pid <= 0) return;
     kill(pid, SIGTERM);
